@@ -1,0 +1,105 @@
+// Message boxes of the headless backend: each box is printed for the script
+// and the calling thread blocks until the driver answers it.
+#include <deque>
+#include <mutex>
+
+#include "platform/dialogs.h"
+#include "platform/headless/internal.h"
+
+namespace headless {
+
+namespace {
+
+struct PendingBox {
+  int id;
+  int buttons;
+  int answer;  // 0 while open
+};
+
+std::mutex boxMutex;
+std::condition_variable boxChanged;
+std::deque<PendingBox*> openBoxes;
+int nextBoxId = 1;
+
+const char* kindWord(int kind) {
+  switch (kind) {
+    case plat::BoxInfo: return "info";
+    case plat::BoxQuestion: return "question";
+    case plat::BoxWarning: return "warning";
+    case plat::BoxError: return "error";
+  }
+  return "plain";
+}
+
+}  // namespace
+
+// Answers the oldest open box; waits up to realMs for one to appear.
+// Returns 1 when answered, 0 when none appeared, -1 when the answer does not fit.
+int answerBox(const std::string& answer, int realMs) {
+  std::unique_lock<std::mutex> lock(boxMutex);
+  if (!boxChanged.wait_for(lock, std::chrono::milliseconds(realMs),
+                           [] { return !openBoxes.empty(); }))
+    return 0;
+  PendingBox* box = openBoxes.front();
+  int value = 0;
+  if (box->buttons == plat::ButtonsOk && answer == "ok") value = plat::AnswerOk;
+  if (box->buttons == plat::ButtonsYesNo && answer == "yes") value = plat::AnswerYes;
+  if (box->buttons == plat::ButtonsYesNo && answer == "no") value = plat::AnswerNo;
+  if (!value) return -1;
+  box->answer = value;
+  openBoxes.pop_front();
+  boxChanged.notify_all();
+  return 1;
+}
+
+// Waits up to realMs until a box is open; returns 1 when one is.
+int waitForBox(int realMs) {
+  std::unique_lock<std::mutex> lock(boxMutex);
+  return boxChanged.wait_for(lock, std::chrono::milliseconds(realMs),
+                             [] { return !openBoxes.empty(); })
+             ? 1
+             : 0;
+}
+
+int waitForProgramReady(int realMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    {
+      std::lock_guard<std::mutex> g(boxMutex);
+      if (!openBoxes.empty()) return 1;
+    }
+    {
+      std::unique_lock<std::mutex> lock(clockMutex);
+      if (mainThreadIdleLocked()) return 1;
+      clockChanged.wait_for(lock, std::chrono::milliseconds(5));
+    }
+  }
+  return 0;
+}
+
+}  // namespace headless
+
+namespace plat {
+
+int messageBox(int owner, int kind, int buttons, int style, const std::string& title,
+               const std::string& text) {
+  using namespace headless;
+  PendingBox box{0, buttons, 0};
+  {
+    std::lock_guard<std::mutex> g(boxMutex);
+    box.id = nextBoxId++;
+    std::string styles;
+    if (style & BoxTaskModal) styles += "taskmodal";
+    if (style & BoxTopmost) styles += styles.empty() ? "topmost" : ",topmost";
+    emit(std::string("box ") + kindWord(kind) + (buttons == ButtonsYesNo ? " yesno " : " ok ") +
+         (styles.empty() ? "-" : styles) + " owner=" + std::to_string(owner) + " " +
+         quote(title) + " " + quote(text));
+    openBoxes.push_back(&box);
+    boxChanged.notify_all();
+  }
+  std::unique_lock<std::mutex> lock(boxMutex);
+  boxChanged.wait(lock, [&box] { return box.answer != 0; });
+  return box.answer;
+}
+
+}  // namespace plat

@@ -1,0 +1,176 @@
+// The script driver: reads commands from standard input, one per line, and
+// stands in for the user and the clock. The protocol is described in
+// docs/driver.md.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "app/query.h"
+#include "platform/headless/internal.h"
+
+namespace headless {
+
+namespace {
+
+std::mutex outMutex;
+std::mutex startMutex;
+std::condition_variable startChanged;
+bool startRequested = false;
+
+// Exit code when the script ends while the program still runs.
+constexpr int scriptEndedCode = 3;
+
+void requestStart() {
+  std::lock_guard<std::mutex> g(startMutex);
+  startRequested = true;
+  startChanged.notify_all();
+}
+
+// Parses a duration: a number with an optional unit ms, s (default), m or h.
+bool parseDuration(const std::string& text, int64_t& ms) {
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (end == text.c_str()) return false;
+  const std::string unit(end);
+  double factor = 1000;
+  if (unit == "ms") factor = 1;
+  else if (unit == "m") factor = 60000;
+  else if (unit == "h") factor = 3600000;
+  else if (!unit.empty() && unit != "s") return false;
+  ms = static_cast<int64_t>(v * factor);
+  return true;
+}
+
+// Parses "YYYY-MM-DD HH:MM:SS" into local milliseconds of the date model.
+bool parseMoment(const std::string& date, const std::string& time, int64_t& ms) {
+  int y, mo, d, h = 0, mi = 0, s = 0;
+  if (std::sscanf(date.c_str(), "%d-%d-%d", &y, &mo, &d) != 3) return false;
+  if (!time.empty() && std::sscanf(time.c_str(), "%d:%d:%d", &h, &mi, &s) < 2) return false;
+  std::tm tm{};
+  tm.tm_year = y - 1900;
+  tm.tm_mon = mo - 1;
+  tm.tm_mday = d;
+  tm.tm_hour = h;
+  tm.tm_min = mi;
+  tm.tm_sec = s;
+  ms = static_cast<int64_t>(timegm(&tm)) * 1000;
+  return y >= 1970 && mo >= 1 && mo <= 12 && d >= 1 && d <= 31 && h >= 0 && h < 24 && mi >= 0 &&
+         mi < 60 && s >= 0 && s < 60;
+}
+
+std::string describeClock() {
+  const int64_t ms = wallClockMs();
+  std::time_t secs = static_cast<std::time_t>(ms / 1000);
+  std::tm tm{};
+  gmtime_r(&secs, &tm);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900,
+                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  std::lock_guard<std::mutex> g(clockMutex);
+  return std::string("clock ") + buf + " tick " + std::to_string(ticksLocked());
+}
+
+void runCommand(const std::string& line) {
+  std::istringstream in(line);
+  std::string word;
+  in >> word;
+  if (word.empty() || word[0] == '#') return;
+  std::string a, b;
+  in >> a >> b;
+  int64_t ms = 0;
+  if (word == "start") {
+    requestStart();
+    if (!waitForProgramReady(10000)) emit("timeout start");
+  } else if (word == "wait" && a == "idle") {
+    int64_t wait = 10000;
+    if (!b.empty() && !parseDuration(b, wait)) wait = 10000;
+    if (!waitForProgramReady(static_cast<int>(wait))) emit("timeout idle");
+  } else if (word == "clock" && a.empty()) {
+    emit(describeClock());
+  } else if (word == "clock" && a == "set" && parseMoment(b, [&] {
+               std::string t;
+               in >> t;
+               return t;
+             }(), ms)) {
+    setWallClock(ms);
+  } else if (word == "clock" && a == "skip" && parseDuration(b, ms) && ms >= 0) {
+    skipClock(ms);
+  } else if (word == "clock" && a == "speed" && !b.empty()) {
+    setClockSpeed(std::strtod(b.c_str(), nullptr));
+  } else if (word == "answer" && (a == "ok" || a == "yes" || a == "no")) {
+    int64_t wait = 10000;
+    if (!b.empty() && !parseDuration(b, wait)) wait = 10000;
+    const int r = answerBox(a, static_cast<int>(wait));
+    if (r == 0) emit("error no message box to answer");
+    if (r < 0) emit("error the message box has no " + a + " button");
+  } else if (word == "wait" && a == "box") {
+    int64_t wait = 10000;
+    if (!b.empty() && !parseDuration(b, wait)) wait = 10000;
+    if (!waitForBox(static_cast<int>(wait))) emit("timeout box");
+  } else if (word == "wait" && a == "exit") {
+    int64_t wait = 10000;
+    if (!b.empty() && !parseDuration(b, wait)) wait = 10000;
+    // The process ends from another thread; reaching the end of this pause
+    // means it did not.
+    std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+    emit("timeout exit");
+  } else if (word == "pause" && parseDuration(a, ms)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  } else if (word == "language" && !a.empty()) {
+    setDriverLanguageId(static_cast<int>(std::strtol(a.c_str(), nullptr, 0)));
+  } else if (word == "query" && !a.empty()) {
+    emit("state " + a + " " + describeState(a));
+  } else {
+    emit("error unknown command: " + line);
+  }
+}
+
+void readScript() {
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    runCommand(line);
+  }
+  // The user has left: the session ends with the script.
+  requestStart();
+  emit("end of script");
+  std::fflush(stdout);
+  ::_exit(scriptEndedCode);
+}
+
+}  // namespace
+
+void emit(const std::string& line) {
+  std::lock_guard<std::mutex> g(outMutex);
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+std::string quote(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default: out += c;
+    }
+  }
+  return out + "\"";
+}
+
+void startDriver() {
+  std::thread(readScript).detach();
+  std::unique_lock<std::mutex> lock(startMutex);
+  startChanged.wait(lock, [] { return startRequested; });
+}
+
+}  // namespace headless

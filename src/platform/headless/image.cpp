@@ -1,0 +1,28 @@
+// Fonts of the headless backend. Font objects record the requested logical
+// font; drawing text with them uses FreeType once images are drawn.
+#include <map>
+#include <mutex>
+
+#include "platform/image.h"
+
+namespace {
+std::mutex fontMutex;
+std::map<int, plat::FontSpec> fonts;
+int nextFont = 1;
+}  // namespace
+
+namespace plat {
+
+int createFont(const FontSpec& spec) {
+  if (spec.face.empty() || spec.face.size() > 31) return 0;
+  std::lock_guard<std::mutex> g(fontMutex);
+  fonts[nextFont] = spec;
+  return nextFont++;
+}
+
+void deleteFont(int font) {
+  std::lock_guard<std::mutex> g(fontMutex);
+  fonts.erase(font);
+}
+
+}  // namespace plat

@@ -1,0 +1,23 @@
+// Power management and the wake-up timer.
+#pragma once
+#include <string>
+#include "platform/clock.h"
+
+namespace plat {
+
+void enableShutdownPrivilege();
+// Standby (hibernate 0) or hibernation (hibernate 1).
+void suspendSystem(int hibernate);
+void shutDownSystem();
+
+// A named timer that can wake the computer at a local time.
+struct WakeTimer;
+WakeTimer* createWakeTimer(const std::string& name);
+// Arms the timer for due (local time); 1 armed, 0 failed, -1 the system cannot wake.
+int setWakeTimer(WakeTimer* t, const LocalTime& due);
+// 1 fired, 0 timed out, -1 the wait failed.
+int waitWakeTimer(WakeTimer* t, int ms);
+void cancelWakeTimer(WakeTimer* t);
+void closeWakeTimer(WakeTimer* t);
+
+}  // namespace plat

@@ -1,0 +1,192 @@
+// Start-up paths of the real program, driven through the headless backend.
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+namespace {
+
+// The header of this program version's settings files.
+std::string header(const std::string& name = "Tallbell", const char version[4] = "\x66\x66\x26\x40") {
+  return name + "\n" + std::string(version, 4) + "\x01\x01";
+}
+
+const std::string boxLine = R"(^box info ok - owner=0 "Tallbell - [^"]+" "Removed all setting files of Tallbell!"$)";
+
+std::string settingsPrefixOf(Session& s) {
+  s.send("query location");
+  const std::string line = s.expect("^state location ");
+  const std::string key = "settingsPrefix=\"";
+  const size_t at = line.find(key);
+  if (at == std::string::npos) return std::string();
+  return line.substr(at + key.size(), line.find('"', at + key.size()) - at - key.size());
+}
+
+TEST(Startup, SecondInstanceExitsSilently) {
+  Folders f;
+  Session first({}, f.env());
+  first.send("start");
+  first.send("query options");
+  ASSERT_NE(first.expect("^state options "), "");
+
+  Session second({"-Uninstall"}, f.env());
+  second.send("start");
+  EXPECT_EQ(second.waitExit(), 0);
+  const auto lines = second.lines();
+  ASSERT_EQ(lines.size(), 1u) << "a second instance shows nothing";
+  EXPECT_EQ(lines[0], "exit 0");
+
+  first.closeInput();
+  EXPECT_EQ(first.waitExit(), 3) << "the first instance ran on until its script ended";
+}
+
+TEST(Startup, UninstallRemovesBothLocations) {
+  Folders f;
+  const std::string user = f.appData.file("Tallbell");
+  ASSERT_EQ(runCommand("mkdir -p '" + user + "/sub'"), "");
+  for (const char* name : {"Presets", "Language", "LicenseAgreed", "notes.txt"})
+    writeWholeFile(user + "/" + name, header());
+  for (const char* name : {"Tallbell_Presets", "Tallbell_Language", "Tallbell_LicenseAgreed"})
+    writeWholeFile(f.program.file(name), "x");
+  writeWholeFile(f.program.file("Tallbell_Other"), "kept");
+
+  Session s({"-uninstall"}, f.env());
+  s.send("start");
+  ASSERT_NE(s.expect(boxLine), "");
+  s.send("answer ok");
+  EXPECT_EQ(s.waitExit(), 0);
+
+  for (const char* name : {"Presets", "Language", "LicenseAgreed", "notes.txt"})
+    EXPECT_FALSE(fileExists(user + "/" + name)) << name;
+  EXPECT_TRUE(fileExists(user + "/sub")) << "subfolders are not entered";
+  for (const char* name : {"Tallbell_Presets", "Tallbell_Language", "Tallbell_LicenseAgreed"})
+    EXPECT_FALSE(fileExists(f.program.file(name))) << name;
+  EXPECT_TRUE(fileExists(f.program.file("Tallbell_Other")));
+}
+
+TEST(Startup, UninstallRemovesTheEmptyPerUserFolder) {
+  Folders f;
+  const std::string user = f.appData.file("Tallbell");
+  ASSERT_EQ(runCommand("mkdir -p '" + user + "'"), "");
+  writeWholeFile(user + "/Presets", header());
+  Session s({"-Uninstall"}, f.env());
+  s.send("start");
+  s.send("answer ok");
+  EXPECT_EQ(s.waitExit(), 0);
+  EXPECT_FALSE(fileExists(user));
+}
+
+TEST(Startup, UninstallWhileRunningDeletesNothing) {
+  Folders f;
+  Session first({}, f.env());
+  first.send("start");
+  first.send("query options");
+  ASSERT_NE(first.expect("^state options "), "");
+  const std::string presets = f.appData.file("Tallbell/Presets");
+  writeWholeFile(presets, header());
+
+  Session second({"-Uninstall"}, f.env());
+  second.send("start");
+  EXPECT_EQ(second.waitExit(), 0);
+  EXPECT_EQ(second.lines().size(), 1u);
+  EXPECT_TRUE(fileExists(presets));
+}
+
+struct PortableCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::vector<std::pair<std::string, std::string>> besideProgram;
+  bool portable;
+};
+
+class PortableMode : public ::testing::TestWithParam<PortableCase> {};
+
+TEST_P(PortableMode, SettingsLocation) {
+  const PortableCase& c = GetParam();
+  Folders f;
+  for (auto& [name, bytes] : c.besideProgram) writeWholeFile(f.program.file(name), bytes);
+  Session s(c.args, f.env());
+  s.send("start");
+  const std::string prefix = settingsPrefixOf(s);
+  if (c.portable)
+    EXPECT_EQ(prefix, f.program.path() + "/Tallbell_");
+  else
+    EXPECT_EQ(prefix, f.appData.path() + "/Tallbell/");
+  s.closeInput();
+  EXPECT_EQ(s.waitExit(), 3);
+}
+
+const std::string outdated = header("Tallbell", "\x33\x33\x13\x40");  // version 2.3
+
+INSTANTIATE_TEST_SUITE_P(
+    Startup, PortableMode,
+    ::testing::Values(
+        PortableCase{"option", {"-Portable"}, {}, true},
+        PortableCase{"capitals", {"-PORTABLE"}, {}, true},
+        PortableCase{"lowerCase", {"-portable"}, {}, true},
+        PortableCase{"appended", {"-Portable2"}, {}, false},
+        PortableCase{"none", {}, {}, false},
+        PortableCase{"validPresets", {}, {{"Tallbell_Presets", header() + "\x00"}}, true},
+        PortableCase{"validLanguage", {}, {{"Tallbell_Language", header() + "\x02"}}, true},
+        PortableCase{"emptyPresets", {}, {{"Tallbell_Presets", ""}}, false},
+        PortableCase{"outdatedFiles",
+                     {},
+                     {{"Tallbell_Presets", outdated}, {"Tallbell_Language", outdated}},
+                     false},
+        PortableCase{"foreignName", {}, {{"Tallbell_Presets", header("tallbell")}}, false},
+        PortableCase{"agreementCounts", {}, {{"Tallbell_LicenseAgreed", header() + "true"}}, true},
+        PortableCase{"agreementIgnoredWithOption",
+                     {"-LicenseAgree"},
+                     {{"Tallbell_LicenseAgreed", header() + "true"}},
+                     false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct PresetOptionCase {
+  const char* name;
+  std::vector<std::string> args;
+  int presetNumber;
+};
+
+class PresetOption : public ::testing::TestWithParam<PresetOptionCase> {};
+
+TEST_P(PresetOption, Parsed) {
+  Folders f;
+  Session s(GetParam().args, f.env());
+  s.send("start");
+  s.send("query options");
+  const std::string line = s.expect("^state options ");
+  EXPECT_NE(line.find(" presetNumber=" + std::to_string(GetParam().presetNumber)),
+            std::string::npos)
+      << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Startup, PresetOption,
+    ::testing::Values(PresetOptionCase{"digit", {"-Preset=7"}, 7},
+                      PresetOptionCase{"letterCase", {"-preset=3"}, 3},
+                      PresetOptionCase{"letter", {"-Preset=x"}, 0},
+                      PresetOptionCase{"twoDigits", {"-Preset=12"}, -1},
+                      PresetOptionCase{"nothing", {"-Preset="}, -1},
+                      PresetOptionCase{"laterWins", {"-Preset=2", "-Preset=5"}, 5},
+                      PresetOptionCase{"twoDigitsKeepEarlier", {"-Preset=2", "-Preset=55"}, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Startup, LicenseAgreeWritesNoAgreementFile) {
+  Folders f;
+  Session s({"-LicenseAgree"}, f.env());
+  s.send("start");
+  s.send("query options");
+  EXPECT_NE(s.expect("agreementGiven=1"), "");
+  EXPECT_FALSE(fileExists(f.appData.file("Tallbell/LicenseAgreed")));
+  EXPECT_FALSE(fileExists(f.program.file("Tallbell_LicenseAgreed")));
+}
+
+TEST(Startup, NoApplicationDataFolderFallsBackBesideTheProgram) {
+  Folders f;
+  auto env = f.env();
+  env["TALLBELL_APPDATA_DIR"] = "";
+  Session s({}, env);
+  s.send("start");
+  EXPECT_EQ(settingsPrefixOf(s), f.program.path() + "/Tallbell_");
+}
+
+}  // namespace
