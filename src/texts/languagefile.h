@@ -1,0 +1,10 @@
+// The bytes of the "Language" settings file: the settings-file header and
+// one signed byte holding the language index.
+#pragma once
+#include <string>
+
+// The language index stored in a "Language" file's bytes, or -1 when the
+// header is not this version's or the index is missing or outside 0..8.
+int languageFromFileBytes(const std::string& bytes);
+// The bytes of a "Language" file holding the language index.
+std::string languageFileBytes(int index);
