@@ -1,0 +1,428 @@
+// The presets file: exact bytes, round trips, files of older versions,
+// unusable and damaged files, and saving in one step.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "app/startup.h"
+#include "platform/files.h"
+#include "texts/catalog.h"
+#include "timer/presets.h"
+#include "timer/settings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempFolder {
+ public:
+  TempFolder() {
+    static int counter = 0;
+    path_ = fs::temp_directory_path() /
+            ("tallbell-presets-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) +
+             "-" + std::to_string(++counter));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  std::string folder() const { return path_.string() + plat::pathSeparator(); }
+
+ private:
+  fs::path path_;
+};
+
+std::string bytesFromHex(const char* hex) {
+  std::string out;
+  for (const char* p = hex; *p;) {
+    if (*p == ' ') {
+      ++p;
+      continue;
+    }
+    out += static_cast<char>(std::stoi(std::string(p, 2), nullptr, 16));
+    p += 2;
+  }
+  return out;
+}
+
+void putInt(std::string& out, int64_t v, int width) {
+  for (int i = 0; i < width; ++i) out += static_cast<char>((static_cast<uint64_t>(v) >> (8 * i)) & 0xFF);
+}
+
+// A settings-file header with the given identification line, version and bytes.
+std::string header(const std::string& name, float version, int a = 1, int b = 1) {
+  std::string out = name + "\n";
+  uint32_t bits;
+  std::memcpy(&bits, &version, 4);
+  putInt(out, bits, 4);
+  putInt(out, a, 1);
+  putInt(out, b, 1);
+  return out;
+}
+
+std::string currentHeader() { return header(programText(2), 2.6f); }
+
+// Version (times 100) since which a record stores a field, and the value
+// records of older files get.
+struct Since {
+  const char* name;
+  int version;
+  int older;
+};
+const Since sinceTable[] = {{"gradientMiddle", 230, 100}, {"lockDisplayPosition", 240, 0},
+                            {"raiseDisplayOnAlarm", 210, 1}, {"notifyFlags", 250, 10},
+                            {"preAlarmMinutes", 250, 5},   {"showAlarmWindow", 250, 1}};
+const Since* sinceOf(const char* name) {
+  for (const Since& s : sinceTable)
+    if (std::strcmp(s.name, name) == 0) return &s;
+  return nullptr;
+}
+
+// A record as a file of version v stores it; files before 2.5 end each
+// record with one spare byte.
+std::string record(const Preset& p, int v, int spare = 0x55) {
+  std::string out;
+  putInt(out, 0xFEED, 4);
+  putInt(out, p.number, 1);
+  out += p.name + "\n";
+  const SettingsField* fields = settingsFields();
+  for (int i = 0; i < SettingsFieldCount; ++i) {
+    const SettingsField& f = fields[i];
+    const Since* since = sinceOf(f.name);
+    if (since && since->version > v) continue;
+    if (f.text) out += p.settings.*f.text + "\n";
+    else putInt(out, fieldValue(p.settings, f), f.width);
+  }
+  if (v < 250) putInt(out, spare, 1);
+  return out;
+}
+
+// What reading a record of version v gives: the fields it lacks hold the older values.
+TimerSettings asReadFrom(TimerSettings s, int v) {
+  const SettingsField* fields = settingsFields();
+  for (int i = 0; i < SettingsFieldCount; ++i) {
+    const Since* since = sinceOf(fields[i].name);
+    if (since && since->version > v) setFieldValue(s, fields[i], since->older);
+  }
+  return s;
+}
+
+// A preset whose every field differs from the defaults and from the values
+// older files get, with UTF-8 texts and negative numbers.
+Preset sample(int n) {
+  Preset p{static_cast<int8_t>(n), "K\xC3\xBC" "che " + std::to_string(n), TimerSettings{}};
+  TimerSettings& s = p.settings;
+  s.alarmRepeatMode = 2;
+  s.alarmRepeatCount = static_cast<int8_t>(7 + n);
+  s.restartAfterAlarm = 1;
+  s.restartMinutes = 15;
+  s.endAction = 3;
+  s.messageText = "Tea is ready \xE2\x98\x95";
+  s.programPath = "C:\\Tools\\run.exe";
+  s.programArguments = "-x \"a b\"";
+  s.confirmStandby = 1;
+  s.confirmHibernate = 1;
+  s.confirmShutdown = 0;
+  s.soundSource = 2;
+  s.builtinSoundIndex = 12;
+  s.soundFile = "Sounds\\Glocke \xC3\xBC.ogg";
+  s.soundVolume = 55;
+  s.soundBalance = 3;
+  s.limitSoundDuration = 0;
+  s.soundDurationSeconds = 321;
+  s.dialCentreColour = 0x11223344;
+  s.dialEdgeColour = 0x55667788;
+  s.dialMarkColour = 0x99AABBCC;
+  s.targetColour = 0xDDEEFF01;
+  s.gradientMiddle = 150;
+  s.showProgressRing = 0;
+  s.showTargetHands = 1;
+  s.showRemainingText = 1;
+  s.displayX = -1234;
+  s.displayY = -5;
+  s.displaySize = 300;
+  s.lockDisplayPosition = 1;
+  s.showDisplay = 0;
+  s.keepOnTop = 1;
+  s.hideTaskbarButton = 0;
+  s.raiseDisplayOnAlarm = 0;
+  s.notifyFlags = 7;
+  s.preAlarmMinutes = 12;
+  s.startMode = 2;
+  s.startMinutes = 700;
+  s.startHour = 13;
+  s.startMinute = 45;
+  s.autoStart = 1;
+  s.wakeFromSleep = 0;
+  s.showAlarmWindow = 0;
+  return p;
+}
+
+std::vector<Preset> defaultList() {
+  std::vector<Preset> list;
+  int selected = -5;
+  defaultPresets(list, selected);
+  EXPECT_EQ(selected, 0);
+  return list;
+}
+
+struct Loaded {
+  std::vector<Preset> list;
+  int selected = -99;
+};
+
+Loaded parse(const std::string& bytes) {
+  Loaded l;
+  presetsFromBytes(bytes, l.list, l.selected);
+  return l;
+}
+
+TEST(PresetsFile, ExactBytes) {
+  const std::vector<Preset> list = {factoryPreset(), Preset{3, "X", builtinPreset(3).settings}};
+  const std::string expected =
+      "Tallbell\n" +
+      bytesFromHex(
+          "66662640 01 01"  // version 2.6, the two bytes
+          " 03"             // selectedPreset
+          " EDFE0000 03 580A"                                         // marker, number, name
+          " 01 01 00 05 05 0A 0A 0A 00 00 01 03 1E 0A 4B 0A 01 0A00"  // through soundDurationSeconds
+          " EEEEEE90 CCCCCC40 656565FF 8F000080 6400 01 00 00"        // colours through showRemainingText
+          " 0000 0000 8C00 00 00 00 01 01 00 05"                      // display through preAlarmMinutes
+          " 00 0000 00 00 00 01 00");                                 // start mode through showAlarmWindow
+  EXPECT_EQ(presetsToBytes(list, 3), expected);
+  EXPECT_EQ(expected.size(), currentHeader().size() + 1 + 62 + 2 + 4) << "62 bytes without the texts";
+}
+
+TEST(PresetsFile, RoundTripThroughTheFile) {
+  TempFolder temp;
+  const std::vector<Preset> list = {factoryPreset(), sample(1), sample(2), builtinPreset(3)};
+
+  const std::string savedFile = settingsLocation.presetsFile;
+  const std::vector<Preset> savedPresets = presets;
+  const int savedSelected = selectedPreset;
+  settingsLocation.presetsFile = temp.folder() + "Presets";
+  presets = list;
+  selectedPreset = -2;
+  EXPECT_EQ(savePresets(), 1);
+  presets.clear();
+  selectedPreset = 7;
+  loadPresets();
+  EXPECT_EQ(presets, list);
+  EXPECT_EQ(selectedPreset, -2) << "selectedPreset is a signed byte";
+
+  std::string bytes;
+  ASSERT_EQ(plat::readFile(settingsLocation.presetsFile, bytes), 1);
+  EXPECT_EQ(bytes, presetsToBytes(list, -2));
+  EXPECT_EQ(bytes.find(factoryPreset().name), std::string::npos) << "preset 0 is never written";
+
+  settingsLocation.presetsFile = savedFile;
+  presets = savedPresets;
+  selectedPreset = savedSelected;
+}
+
+TEST(PresetsFile, OlderVersions) {
+  const struct {
+    float version;
+    int v;
+  } versions[] = {{2.0f, 200}, {2.1f, 210}, {2.11f, 211}, {2.2f, 220}, {2.3f, 230}, {2.4f, 240}, {2.5f, 250}};
+  for (const auto& version : versions) {
+    const std::string bytes = header(programText(2), version.version) + bytesFromHex("02") +
+                              record(sample(1), version.v) + record(sample(2), version.v);
+    const Loaded l = parse(bytes);
+    ASSERT_EQ(l.list.size(), 3u) << version.v;
+    EXPECT_EQ(l.selected, 2);
+    EXPECT_EQ(l.list[0], factoryPreset());
+    for (int n = 1; n <= 2; ++n) {
+      const Preset expected{static_cast<int8_t>(n), sample(n).name, asReadFrom(sample(n).settings, version.v)};
+      EXPECT_EQ(l.list[n], expected) << "version " << version.v << " record " << n;
+    }
+  }
+  // The older values themselves, spelled out for 2.0 and 2.2.
+  const TimerSettings v200 = parse(header(programText(2), 2.0f) + bytesFromHex("01") + record(sample(1), 200)).list[1].settings;
+  EXPECT_EQ(v200.gradientMiddle, 100);
+  EXPECT_EQ(v200.lockDisplayPosition, 0);
+  EXPECT_EQ(v200.raiseDisplayOnAlarm, 1);
+  EXPECT_EQ(v200.notifyFlags, 10);
+  EXPECT_EQ(v200.preAlarmMinutes, 5);
+  EXPECT_EQ(v200.showAlarmWindow, 1);
+  EXPECT_EQ(v200.wakeFromSleep, 0);
+  const TimerSettings v220 = parse(header(programText(2), 2.2f) + bytesFromHex("01") + record(sample(1), 220)).list[1].settings;
+  EXPECT_EQ(v220.raiseDisplayOnAlarm, 0);
+  EXPECT_EQ(v220.gradientMiddle, 100);
+}
+
+TEST(PresetsFile, UnusableFilesGiveTheBuiltinPresets) {
+  const std::string body = bytesFromHex("01") + record(sample(1), 260);
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"cut inside the header", "Tallbell\n\x66\x66"},
+      {"name in other letter case", header("tallbell", 2.6f) + body},
+      {"foreign name", header("Other", 2.6f) + body},
+      {"version 2.45", header("Tallbell", 2.45f) + body},
+      {"newer version", header("Tallbell", 2.7f) + body},
+      {"version 1.0", header("Tallbell", 1.0f) + body},
+      {"not a number", header("Tallbell", std::nanf("")) + body},
+      {"infinite", header("Tallbell", INFINITY) + body},
+      {"huge", header("Tallbell", 3e38f) + body},
+      {"second byte 2", header("Tallbell", 2.6f, 1, 2) + body},
+      {"old version, first byte 0", header("Tallbell", 2.0f, 0, 1) + body},
+      {"garbage", std::string(200, '\xFE')},
+  };
+  for (const auto& c : cases) {
+    const Loaded l = parse(c.bytes);
+    EXPECT_EQ(l.list, defaultList()) << c.what;
+    EXPECT_EQ(l.selected, 0) << c.what;
+  }
+  TempFolder temp;
+  Loaded missing;
+  loadPresetsFrom(temp.folder() + "Presets", missing.list, missing.selected);
+  EXPECT_EQ(missing.list, defaultList());
+  EXPECT_EQ(missing.selected, 0);
+}
+
+TEST(PresetsFile, HeaderWithoutRecords) {
+  const struct {
+    std::string bytes;
+    int selected;
+  } cases[] = {
+      {currentHeader(), 0},
+      {currentHeader() + bytesFromHex("05"), 5},
+      {currentHeader() + bytesFromHex("FF"), -1},
+      {currentHeader() + bytesFromHex("03 EDFE00"), 3},
+      {header("Tallbell", 2.0f), 0},
+      {header("Tallbell", 2.5f) + bytesFromHex("04"), 4},
+  };
+  for (const auto& c : cases) {
+    const Loaded l = parse(c.bytes);
+    EXPECT_EQ(l.list, std::vector<Preset>{factoryPreset()});
+    EXPECT_EQ(l.selected, c.selected);
+  }
+}
+
+TEST(PresetsFile, RecordsCutShortKeepZeros) {
+  const std::string first = record(sample(1), 260);
+  const std::string second = record(sample(2), 260);
+  // Cut after the name and the first two numbers.
+  {
+    const Loaded l = parse(currentHeader() + bytesFromHex("01") + first + second.substr(0, 16));
+    ASSERT_EQ(l.list.size(), 3u);
+    EXPECT_EQ(l.list[1], sample(1));
+    TimerSettings expected{};
+    expected.alarmRepeatMode = 2;
+    expected.alarmRepeatCount = 9;
+    EXPECT_EQ(l.list[2], (Preset{2, sample(2).name, expected}));
+    EXPECT_EQ(validateSettings(l.list[2].settings, 0, "", ""), 0);
+  }
+  // The last three bytes missing.
+  {
+    const Loaded l = parse(currentHeader() + bytesFromHex("01") + first + second.substr(0, second.size() - 3));
+    ASSERT_EQ(l.list.size(), 3u);
+    Preset expected = sample(2);
+    expected.settings.autoStart = 0;
+    expected.settings.wakeFromSleep = 0;
+    expected.settings.showAlarmWindow = 0;
+    EXPECT_EQ(l.list[2], expected);
+  }
+  // Only the marker of a second record.
+  {
+    const Loaded l = parse(currentHeader() + bytesFromHex("01") + first + second.substr(0, 4));
+    ASSERT_EQ(l.list.size(), 3u);
+    EXPECT_EQ(l.list[2], (Preset{2, "", TimerSettings{}}));
+  }
+  // A wrong marker ends the records.
+  {
+    const Loaded l = parse(currentHeader() + bytesFromHex("01") + first + bytesFromHex("EEFE0000") + second.substr(4));
+    EXPECT_EQ(l.list.size(), 2u);
+  }
+}
+
+TEST(PresetsFile, NumbersFollowPositionsAndTheListStopsAtNine) {
+  std::string bytes = currentHeader() + bytesFromHex("00");
+  const int stored[] = {7, 0, 3, 3, -1, 9, 9, 9, 1, 2, 5, 6};
+  for (int i = 0; i < 12; ++i) {
+    Preset p = sample(1);
+    p.number = static_cast<int8_t>(stored[i]);
+    p.name = "R" + std::to_string(i + 1);
+    bytes += record(p, 260);
+  }
+  const Loaded l = parse(bytes);
+  ASSERT_EQ(l.list.size(), 10u);
+  for (int i = 1; i < 10; ++i) {
+    EXPECT_EQ(l.list[i].number, i);
+    EXPECT_EQ(l.list[i].name, "R" + std::to_string(i));
+  }
+}
+
+TEST(PresetsFile, LineBreaksInTextsCannotShiftLaterFields) {
+  Preset broken = sample(1);
+  broken.name = "Two\nlines";
+  broken.settings.messageText = "line1\r\nline2";
+  broken.settings.programPath = "a\rb";
+  broken.settings.soundFile = std::string("c\0d", 3);
+  const std::vector<Preset> list = {factoryPreset(), broken, sample(2)};
+  const Loaded l = parse(presetsToBytes(list, 1));
+  ASSERT_EQ(l.list.size(), 3u);
+  Preset expected = sample(1);
+  expected.name = "Two";
+  expected.settings.messageText = "line1";
+  expected.settings.programPath = "a";
+  expected.settings.soundFile = "c";
+  EXPECT_EQ(l.list[1], expected);
+  EXPECT_EQ(l.list[2], sample(2));
+}
+
+TEST(PresetsFile, FailedSaveWritesNothing) {
+  TempFolder temp;
+  const std::string path = temp.folder() + "missing" + plat::pathSeparator() + "Presets";
+  EXPECT_EQ(savePresetsTo(path, defaultList(), 0), 0);
+  EXPECT_EQ(plat::pathExists(path), 0);
+}
+
+#ifndef _WIN32
+// A save killed at any moment leaves either the old or the new file, never a
+// mixture or a cut file. The texts are long so a kill often lands mid-write.
+TEST(PresetsFile, KilledDuringSaveLeavesAWholeFile) {
+  TempFolder temp;
+  const std::string path = temp.folder() + "Presets";
+  std::vector<Preset> a = {factoryPreset(), sample(1)};
+  a[1].settings.messageText = std::string(300000, 'a');
+  std::vector<Preset> b = {factoryPreset(), sample(1), sample(2)};
+  b[2].settings.programArguments = std::string(200000, 'b');
+  const std::string bytesA = presetsToBytes(a, 1);
+  const std::string bytesB = presetsToBytes(b, 2);
+  ASSERT_EQ(savePresetsTo(path, a, 1), 1);
+
+  for (int round = 0; round < 20; ++round) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int i = 0;; ++i) savePresetsTo(path, i % 2 ? a : b, i % 2 ? 1 : 2);
+    }
+    usleep(static_cast<useconds_t>(2000 + round * 900));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::string bytes;
+    ASSERT_EQ(plat::readFile(path, bytes), 1);
+    EXPECT_TRUE(bytes == bytesA || bytes == bytesB) << "round " << round << ": " << bytes.size() << " bytes";
+  }
+}
+#endif
+
+}  // namespace
