@@ -94,6 +94,11 @@ int messageBox(int owner, int kind, int buttons, int style, const std::string& t
     emit(std::string("box ") + kindWord(kind) + (buttons == ButtonsYesNo ? " yesno " : " ok ") +
          (styles.empty() ? "-" : styles) + " owner=" + std::to_string(owner) + " " +
          quote(title) + " " + quote(text));
+    if (!driverRunning()) {
+      // No script answers boxes (the program is used as a library, e.g. by
+      // unit tests): OK boxes are confirmed and questions answered No.
+      return buttons == ButtonsYesNo ? AnswerNo : AnswerOk;
+    }
     openBoxes.push_back(&box);
     boxChanged.notify_all();
   }

@@ -3,6 +3,7 @@
 // docs/driver.md.
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -167,7 +168,14 @@ std::string quote(const std::string& text) {
   return out + "\"";
 }
 
+namespace {
+std::atomic<bool> running{false};
+}
+
+bool driverRunning() { return running; }
+
 void startDriver() {
+  running = true;
   std::thread(readScript).detach();
   std::unique_lock<std::mutex> lock(startMutex);
   startChanged.wait(lock, [] { return startRequested; });

@@ -49,4 +49,6 @@ int waitForBox(int realMs);
 // Reads the script until "start" (or its end) on a thread of its own; returns
 // when the program should start. The rest of the script runs alongside it.
 void startDriver();
+// True once startDriver has run: a script answers message boxes.
+bool driverRunning();
 }  // namespace headless
