@@ -2,6 +2,8 @@
 
 #include "app/startup.h"
 #include "texts/catalog.h"
+#include "timer/json.h"
+#include "timer/settings.h"
 
 // Quotes a value for a one-line description.
 static std::string q(const std::string& s) {
@@ -27,6 +29,8 @@ std::string describeState(const std::string& what) {
            " uninstall=" + std::to_string(o.uninstall) +
            " presetNumber=" + std::to_string(o.presetNumber);
   }
+  if (what == "settings") return settingsJson(currentSettings());
+  if (what == "presets") return presetsJson(presets, selectedPreset, 0);
   if (what == "language") return "current=" + std::to_string(currentLanguage());
   return "unknown";
 }

@@ -33,7 +33,9 @@ void showWarning(const std::string& text) {
 }
 
 void fatalError(const std::string& text) {
-  showBox(plat::BoxError, plat::ButtonsOk, plat::BoxTaskModal, programTitle(0, 1, 0),
+  // Without the program strings there is no title to compose.
+  const std::string title = programText(0).empty() ? std::string() : programTitle(0, 1, 0);
+  showBox(plat::BoxError, plat::ButtonsOk, plat::BoxTaskModal, title,
           "Fatal error!\r\n\r\n" + text);
   exitProgram();
 }

@@ -14,7 +14,8 @@
 class Session {
  public:
   // Starts the program with arguments and extra environment variables.
-  Session(const std::vector<std::string>& args, const std::map<std::string, std::string>& env);
+  Session(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+          const std::string& program = TALLBELL_HEADLESS);
   ~Session();
 
   // Sends one command line.

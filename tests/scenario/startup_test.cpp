@@ -190,3 +190,64 @@ TEST(Startup, NoApplicationDataFolderFallsBackBesideTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+struct AppliedCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* expected;  // a fragment of the applied settings
+};
+
+class AppliedPreset : public ::testing::TestWithParam<AppliedCase> {};
+
+// Without a presets file the built-in presets 1..3 exist; a position without a
+// preset falls back to preset 0.
+TEST_P(AppliedPreset, AtStart) {
+  Folders f;
+  Session s(GetParam().args, f.env());
+  s.send("start");
+  s.send("query settings");
+  const std::string line = s.expect("^state settings ");
+  EXPECT_NE(line.find(GetParam().expected), std::string::npos) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Startup, AppliedPreset,
+    ::testing::Values(AppliedCase{"none", {}, "\"displaySize\": 140,"},
+                      AppliedCase{"first", {"-Preset=1"}, "\"displaySize\": 640,"},
+                      AppliedCase{"second", {"-Preset=2"}, "\"displaySize\": 60,"},
+                      AppliedCase{"third", {"-Preset=3"}, "\"soundSource\": 3,"},
+                      AppliedCase{"missing", {"-Preset=7"}, "\"displaySize\": 140,"},
+                      AppliedCase{"letter", {"-Preset=x"}, "\"displaySize\": 140,"},
+                      AppliedCase{"ignored", {"-Preset=12"}, "\"displaySize\": 140,"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A container that does not load ends the program with the fatal error box,
+// and exit code 0 like every other exit.
+TEST(Startup, BrokenContainersAreFatal) {
+  // Without program strings the box has no title; without the catalog it has
+  // the program's.
+  const std::pair<const char*, const char*> cases[] = {
+      {TALLBELL_HEADLESS_DAMAGED0, "box error ok taskmodal owner=0 \"\" "},
+      {TALLBELL_HEADLESS_DAMAGED3, "box error ok taskmodal owner=0 \"Tallbell - "}};
+  for (const auto& [program, start] : cases) {
+    Folders f;
+    Session s({}, f.env(), program);
+    s.send("start");
+    const std::string box = s.expect("^box ");
+    EXPECT_EQ(box.rfind(start, 0), 0u) << box;
+    EXPECT_NE(box.find("\"Fatal error!\\r\\n\\r\\nCouldn't initialize program.\""),
+              std::string::npos)
+        << box;
+    s.send("answer ok");
+    EXPECT_EQ(s.waitExit(), 0) << program;
+    EXPECT_EQ(s.lines().back(), "exit 0");
+  }
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 // order. Any bad source line stops the run with "file:line: message" and a
 // non-zero exit; OUT.cpp is then left as it was.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -109,10 +110,18 @@ static std::string generatedSource(const std::vector<std::string>& containers) {
 }
 
 int main(int argc, char** argv) {
+  // --damage N breaks container N (its magic), for tests of the start-up's
+  // handling of a container that does not load.
+  int damaged = -1;
+  if (argc > 2 && std::string(argv[1]) == "--damage") {
+    damaged = std::atoi(argv[2]);
+    argc -= 2;
+    argv += 2;
+  }
   if (argc != 2 + EmbeddedContainerCount) {
     std::fprintf(stderr,
-                 "usage: tallbell-packtexts OUT.cpp PROGRAM.txt and %d catalog sources in "
-                 "language order\n",
+                 "usage: tallbell-packtexts [--damage N] OUT.cpp PROGRAM.txt and %d catalog "
+                 "sources in language order\n",
                  static_cast<int>(LanguageCount));
     return 2;
   }
@@ -123,6 +132,7 @@ int main(int argc, char** argv) {
     if (!packSource(argv[2 + i], program ? ProgramStringCount : CatalogEntryCount,
                     program ? ProgramStringsKey : CatalogKey, container))
       return 1;
+    if (i == damaged) container[0] = 'X';
     containers.push_back(container);
   }
   if (!writeWholeFile(argv[1], generatedSource(containers))) {

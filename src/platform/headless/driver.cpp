@@ -137,8 +137,10 @@ void readScript() {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     runCommand(line);
   }
-  // The user has left: the session ends with the script.
+  // The user has left: the session ends with the script, once the program has
+  // finished reacting to the last command (an answered box may end it).
   requestStart();
+  waitForProgramReady(2000);
   emit("end of script");
   std::fflush(stdout);
   ::_exit(scriptEndedCode);
