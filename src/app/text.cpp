@@ -45,36 +45,54 @@ static char32_t lowerCodePoint(char32_t c) {
   return c;
 }
 
+// Decodes the UTF-8 sequence at s[i]; returns its length, 0 when it is not
+// valid (overlong forms, surrogates and values above U+10FFFF included).
+static size_t decodeUtf8(const std::string& s, size_t i, char32_t& cp) {
+  const unsigned char b = static_cast<unsigned char>(s[i]);
+  size_t length;
+  char32_t minimum;
+  if (b < 0x80) {
+    cp = b;
+    return 1;
+  } else if ((b & 0xE0) == 0xC0) {
+    length = 2, cp = b & 0x1F, minimum = 0x80;
+  } else if ((b & 0xF0) == 0xE0) {
+    length = 3, cp = b & 0x0F, minimum = 0x800;
+  } else if ((b & 0xF8) == 0xF0) {
+    length = 4, cp = b & 0x07, minimum = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + length > s.size()) return 0;
+  for (size_t k = 1; k < length; ++k) {
+    const unsigned char c = static_cast<unsigned char>(s[i + k]);
+    if ((c & 0xC0) != 0x80) return 0;
+    cp = cp << 6 | (c & 0x3F);
+  }
+  if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return length;
+}
+
+// Code points of a UTF-8 text; each invalid byte becomes U+FFFD.
 static std::u32string toU32(const std::string& s) {
   std::u32string out;
   for (size_t i = 0; i < s.size();) {
-    const unsigned char b = static_cast<unsigned char>(s[i]);
-    char32_t cp = 0xFFFD;
-    size_t len = 1;
-    if (b < 0x80) {
-      cp = b;
-    } else if ((b >> 5) == 6 && i + 1 < s.size()) {
-      cp = ((b & 0x1F) << 6) | (s[i + 1] & 0x3F);
-      len = 2;
-    } else if ((b >> 4) == 14 && i + 2 < s.size()) {
-      cp = ((b & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
-      len = 3;
-    } else if ((b >> 3) == 30 && i + 3 < s.size()) {
-      cp = ((b & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) |
-           (s[i + 3] & 0x3F);
-      len = 4;
-    }
-    bool ok = true;
-    for (size_t k = 1; k < len; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) ok = false;
-    if (!ok) {
-      cp = 0xFFFD;
-      len = 1;
-    }
-    out += cp;
-    i += len;
+    char32_t cp = 0;
+    const size_t len = decodeUtf8(s, i, cp);
+    out += len ? cp : U'\uFFFD';
+    i += len ? len : 1;
   }
   return out;
+}
+
+int isValidUtf8(const std::string& s) {
+  char32_t cp = 0;
+  for (size_t i = 0; i < s.size();) {
+    const size_t len = decodeUtf8(s, i, cp);
+    if (!len) return 0;
+    i += len;
+  }
+  return 1;
 }
 
 static void appendUtf8(std::string& out, char32_t cp) {

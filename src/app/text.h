@@ -26,6 +26,8 @@ std::string cutChars(const std::string& s, size_t maxChars);
 // Number of characters (code points) in a UTF-8 text.
 size_t charCount(const std::string& s);
 
+// 1 when s is well-formed UTF-8.
+int isValidUtf8(const std::string& s);
 // UTF-8 <-> UTF-16 (code units as char16_t). Invalid input becomes U+FFFD.
 std::u16string utf8To16(const std::string& s);
 std::string utf16To8(const std::u16string& s);

@@ -1,5 +1,7 @@
 #include "texts/packed.h"
 
+#include "app/text.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <zlib.h>
@@ -58,89 +60,18 @@ int readPackedHeader(const unsigned char* bytes, size_t size, PackedResource& he
   return 1;
 }
 
-// Appends a code point as UTF-8.
-static void appendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // UTF-16LE code units to UTF-8; an unpaired surrogate becomes U+FFFD.
 static std::string utf16leTo8(const unsigned char* p, size_t units) {
-  std::string out;
-  out.reserve(units);
-  for (size_t i = 0; i < units; ++i) {
-    uint32_t u = static_cast<uint32_t>(p[2 * i] | p[2 * i + 1] << 8);
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units) {
-      const uint32_t low = static_cast<uint32_t>(p[2 * i + 2] | p[2 * i + 3] << 8);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
-        ++i;
-        continue;
-      }
-    }
-    if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;
-    appendUtf8(out, u);
-  }
-  return out;
-}
-
-// Decodes the next UTF-8 sequence at s[i]; returns its length, 0 when it is
-// not valid (overlong forms, surrogates and values above U+10FFFF included).
-static size_t decodeUtf8(const std::string& s, size_t i, uint32_t& cp) {
-  const unsigned char b = static_cast<unsigned char>(s[i]);
-  size_t length;
-  uint32_t minimum;
-  if (b < 0x80) {
-    cp = b;
-    return 1;
-  } else if ((b & 0xE0) == 0xC0) {
-    length = 2, cp = b & 0x1F, minimum = 0x80;
-  } else if ((b & 0xF0) == 0xE0) {
-    length = 3, cp = b & 0x0F, minimum = 0x800;
-  } else if ((b & 0xF8) == 0xF0) {
-    length = 4, cp = b & 0x07, minimum = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + length > s.size()) return 0;
-  for (size_t k = 1; k < length; ++k) {
-    const unsigned char c = static_cast<unsigned char>(s[i + k]);
-    if ((c & 0xC0) != 0x80) return 0;
-    cp = cp << 6 | (c & 0x3F);
-  }
-  if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return length;
+  std::u16string w(units, u'\0');
+  for (size_t i = 0; i < units; ++i) w[i] = static_cast<char16_t>(p[2 * i] | p[2 * i + 1] << 8);
+  return utf16To8(w);
 }
 
 // Valid UTF-8 to UTF-16LE bytes; returns 0 on invalid input.
 static int utf8To16le(const std::string& s, std::string& out) {
   out.clear();
-  for (size_t i = 0; i < s.size();) {
-    uint32_t cp = 0;
-    const size_t length = decodeUtf8(s, i, cp);
-    if (length == 0) return 0;
-    i += length;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      appendLe(out, 0xD800 + (cp >> 10), 2);
-      appendLe(out, 0xDC00 + (cp & 0x3FF), 2);
-    } else {
-      appendLe(out, cp, 2);
-    }
-  }
+  if (!isValidUtf8(s)) return 0;
+  for (const char16_t unit : utf8To16(s)) appendLe(out, unit, 2);
   return 1;
 }
 
@@ -290,14 +221,9 @@ int parseTextSource(const std::string& content, std::vector<std::string>& texts,
     start = end + 1;
     ++line;
     errorLine = line;
-    for (size_t i = 0; i < text.size();) {
-      uint32_t cp = 0;
-      const size_t length = decodeUtf8(text, i, cp);
-      if (length == 0) {
-        error = "not valid UTF-8";
-        return 0;
-      }
-      i += length;
+    if (!isValidUtf8(text)) {
+      error = "not valid UTF-8";
+      return 0;
     }
     if (text.find('\r') != std::string::npos) {
       error = "carriage return in line (the file must use LF line ends)";

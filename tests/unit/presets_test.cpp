@@ -20,30 +20,11 @@
 #include "texts/catalog.h"
 #include "timer/presets.h"
 #include "timer/settings.h"
+#include "tempfolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class TempFolder {
- public:
-  TempFolder() {
-    static int counter = 0;
-    path_ = fs::temp_directory_path() /
-            ("tallbell-presets-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) +
-             "-" + std::to_string(++counter));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  std::string folder() const { return path_.string() + plat::pathSeparator(); }
-
- private:
-  fs::path path_;
-};
 
 std::string bytesFromHex(const char* hex) {
   std::string out;

@@ -16,38 +16,11 @@
 #include "platform/files.h"
 #include "sound/soundtable.h"
 #include "timer/settings.h"
+#include "tempfolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A fresh folder under the system's temporary folder, removed afterwards.
-class TempFolder {
- public:
-  TempFolder() {
-    static int counter = 0;
-    path_ = fs::temp_directory_path() /
-            ("tallbell-settings-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) +
-             "-" + std::to_string(++counter));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  // The folder with the platform's separator at the end.
-  std::string folder() const { return path_.string() + plat::pathSeparator(); }
-  // Creates a file of size bytes in the folder and returns its path.
-  std::string file(const std::string& name, size_t size) const {
-    const std::string p = folder() + name;
-    std::ofstream(p, std::ios::binary) << std::string(size, 'x');
-    return p;
-  }
-
- private:
-  fs::path path_;
-};
 
 int soundCount() { return static_cast<int>(builtinSounds().size()); }
 
