@@ -1,0 +1,42 @@
+// Fonts of the Win32 backend: GDI font objects behind small numbers.
+#include <map>
+#include <mutex>
+
+#include "platform/image.h"
+#include "platform/win32/native.h"
+
+namespace {
+std::mutex fontMutex;
+std::map<int, HFONT> fonts;
+int nextFont = 1;
+}  // namespace
+
+namespace plat {
+
+int createFont(const FontSpec& spec) {
+  LOGFONTW lf{};
+  lf.lfHeight = spec.height;
+  lf.lfWeight = spec.weight;
+  lf.lfItalic = static_cast<BYTE>(spec.italic ? 1 : 0);
+  lf.lfUnderline = static_cast<BYTE>(spec.underline ? 1 : 0);
+  lf.lfStrikeOut = static_cast<BYTE>(spec.strikeOut ? 1 : 0);
+  lf.lfCharSet = static_cast<BYTE>(spec.charSet);
+  lf.lfQuality = static_cast<BYTE>(spec.quality);
+  const std::wstring face = win32::widen(spec.face);
+  lstrcpynW(lf.lfFaceName, face.c_str(), LF_FACESIZE);
+  HFONT font = CreateFontIndirectW(&lf);
+  if (!font) return 0;
+  std::lock_guard<std::mutex> g(fontMutex);
+  fonts[nextFont] = font;
+  return nextFont++;
+}
+
+void deleteFont(int font) {
+  std::lock_guard<std::mutex> g(fontMutex);
+  auto it = fonts.find(font);
+  if (it == fonts.end()) return;
+  DeleteObject(it->second);
+  fonts.erase(it);
+}
+
+}  // namespace plat

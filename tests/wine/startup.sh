@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# Starts the real Windows program under Wine on a virtual X display and acts
+# on it from outside, as a user would:
+#   - "-Uninstall" removes the settings of both locations, shows its message,
+#     and ends with exit code 0 once OK is clicked;
+#   - a second instance started meanwhile ends at once with exit code 0,
+#     shows nothing and deletes nothing.
+#
+#   tests/wine/startup.sh TALLBELL_EXE WINDRIVER_EXE
+#
+# Exit code 0 passed, 1 failed, 77 skipped (no X server could be started).
+# Uses its own Wine prefix and X display, both removed at the end.
+set -uo pipefail
+
+[ $# -eq 2 ] || { echo "usage: startup.sh TALLBELL_EXE WINDRIVER_EXE" >&2; exit 2; }
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+program=$(realpath "$1")
+driverExe=$(realpath "$2")
+wineRun=${WINE_RUN:-$here/../../scripts/wine-run.sh}
+
+failures=0
+pass() { echo "ok   $*"; }
+fail() { echo "FAIL $*"; failures=$((failures + 1)); }
+check() { local what=$1; shift; if "$@"; then pass "$what"; else fail "$what"; fi; }
+now() { date +%s%N; }
+# Seconds since a time taken with now, with two decimals.
+since() { local ms=$(( ($(now) - $1) / 1000000 )); printf '%d.%02d' $((ms / 1000)) $((ms % 1000 / 10)); }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tallbell-wine.XXXXXX")
+xvfbPid=""
+firstPid=""
+cleanup() {
+  [ -n "$firstPid" ] && kill "$firstPid" 2>/dev/null
+  if [ -d "$work/prefix" ]; then
+    WINEPREFIX=$work/prefix wineserver -k >/dev/null 2>&1
+    WINEPREFIX=$work/prefix wineserver -w >/dev/null 2>&1
+  fi
+  [ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null && wait "$xvfbPid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# --- virtual display -------------------------------------------------------
+if ! command -v Xvfb >/dev/null 2>&1 && [ "$(id -u)" = 0 ]; then
+  DEBIAN_FRONTEND=noninteractive apt-get -q -y -o DPkg::Lock::Timeout=300 install \
+    --no-install-recommends xvfb >/dev/null 2>&1 </dev/null
+fi
+if ! command -v Xvfb >/dev/null 2>&1; then
+  echo "SKIP: Xvfb is not installed"
+  exit 77
+fi
+# -displayfd lets the server pick a free display number and report it.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfbPid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  kill -0 "$xvfbPid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ ! -s "$work/display" ]; then
+  echo "SKIP: Xvfb did not start"
+  cat "$work/xvfb.log"
+  exit 77
+fi
+export DISPLAY=:$(head -n1 "$work/display")
+
+# --- Wine prefix and the program's folder ----------------------------------
+export WINEPREFIX=$work/prefix
+started=$(now)
+"$wineRun" cmd /c exit 0 || { echo "FAIL: the Wine prefix could not be set up"; exit 1; }
+echo "wine prefix ready in $(since "$started") s"
+
+# A copy of the program in a folder of its own: -Uninstall deletes files
+# beside the program, which must not be the build folder.
+mkdir -p "$work/app"
+cp "$program" "$work/app/Tallbell.exe"
+exe=$work/app/Tallbell.exe
+appData=$(ls -d "$WINEPREFIX"/drive_c/users/*/AppData/Roaming 2>/dev/null | grep -v /Public/ | head -n1)
+[ -d "$appData" ] || { echo "FAIL: no application-data folder in the prefix"; exit 1; }
+userFolder=$appData/Tallbell
+
+plantSettings() {
+  mkdir -p "$userFolder"
+  local f
+  for f in Language LicenseAgreed Presets other; do printf 'x' >"$userFolder/$f"; done
+  for f in Language LicenseAgreed Presets; do printf 'x' >"$work/app/Tallbell_$f"; done
+}
+plantSettings
+printf 'keep' >"$work/app/keep.txt"
+
+driver() { "$wineRun" "$driverExe" "$@"; }
+
+# --- first instance: -Uninstall ----------------------------------------------
+started=$(now)
+"$wineRun" "$exe" -Uninstall >"$work/first.log" 2>&1 &
+firstPid=$!
+if driver wait-window "" 20000 Tallbell.exe >"$work/box.txt"; then
+  echo "message box after $(since "$started") s:"
+  sed 's/^/  | /' "$work/box.txt"
+  check "the box says the settings were removed" grep -q '^static: .*Removed all setting files of Tallbell!' "$work/box.txt"
+  check "the box has an OK button" grep -qx 'button: OK' "$work/box.txt"
+  check "the per-user settings folder is gone" test ! -e "$userFolder"
+  check "the portable settings files are gone" \
+    test ! -e "$work/app/Tallbell_Language" -a ! -e "$work/app/Tallbell_LicenseAgreed" -a ! -e "$work/app/Tallbell_Presets"
+  check "other files beside the program stay" test -e "$work/app/keep.txt"
+
+  # --- second instance while the first holds the name ----------------------
+  plantSettings
+  started=$(now)
+  timeout 15 "$wineRun" "$exe" -Uninstall >"$work/second.log" 2>&1
+  rc=$?
+  echo "second instance ended after $(since "$started") s"
+  check "the second instance exits with code 0 (got $rc)" test "$rc" = 0
+  check "the second instance deletes nothing" test -e "$userFolder/Presets" -a -e "$work/app/Tallbell_Presets"
+  driver windows >"$work/windows.txt"
+  boxes=$(grep -c '^process: Tallbell.exe' "$work/windows.txt")
+  check "the second instance shows no window (windows of the program: $boxes)" test "$boxes" = 1
+
+  # --- answer the box ------------------------------------------------------
+  driver wait-exit Tallbell.exe 20000 >"$work/exit.txt" 2>&1 &
+  waiter=$!
+  sleep 0.5
+  check "OK is clicked" driver click "" OK 5000 Tallbell.exe
+  wait "$waiter"
+  check "the driver sees exit code 0" grep -qx 'exit: 0' "$work/exit.txt"
+else
+  fail "no message box appeared within 20 s"
+  driver windows
+fi
+
+rcFirst=125
+for _ in $(seq 200); do kill -0 "$firstPid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$firstPid" 2>/dev/null; then
+  fail "the first instance is still running"
+else
+  wait "$firstPid"
+  rcFirst=$?
+  firstPid=""
+  check "the first instance exits with code 0 (got $rcFirst)" test "$rcFirst" = 0
+fi
+
+if [ "$failures" = 0 ]; then echo "startup: all checks passed"; exit 0; fi
+echo "startup: $failures checks failed"
+exit 1
