@@ -41,16 +41,16 @@ void fatalError(const std::string& text) {
 }
 
 plat::FontSpec makeFontSpec(const std::string& face, int size, int styleBits, int quality) {
-  plat::FontSpec spec{};
-  spec.face = face.substr(0, 31);
-  spec.height = -size;
-  spec.weight = (styleBits & 0x100) ? 700 : 400;
-  spec.italic = (styleBits & 0x200) ? 1 : 0;
-  spec.underline = (styleBits & 4) ? 1 : 0;
-  spec.strikeOut = (styleBits & 8) ? 1 : 0;
-  spec.charSet = 1;
-  spec.quality = quality;
-  return spec;
+  plat::FontSpec desc{};
+  desc.face = face.substr(0, 31);
+  desc.height = -size;
+  desc.weight = (styleBits & 0x100) ? 700 : 400;
+  desc.italic = (styleBits & 0x200) ? 1 : 0;
+  desc.underline = (styleBits & 4) ? 1 : 0;
+  desc.strikeOut = (styleBits & 8) ? 1 : 0;
+  desc.charSet = 1;
+  desc.quality = quality;
+  return desc;
 }
 
 int createFont(const std::string& face, int size, int styleBits, int quality) {
@@ -58,9 +58,9 @@ int createFont(const std::string& face, int size, int styleBits, int quality) {
 }
 
 int createMessageFont(const std::string& name) {
-  plat::FontSpec spec{};
-  if (!plat::readMessageFontSetting(name, spec)) return 0;
-  return plat::createFont(spec);
+  plat::FontSpec desc{};
+  if (!plat::readMessageFontSetting(name, desc)) return 0;
+  return plat::createFont(desc);
 }
 
 void centredPosition(const Box& reference, int w, int h, int& left, int& top) {

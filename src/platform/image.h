@@ -21,7 +21,7 @@ uint32_t* imagePixels(int image);
 int decodePng(const std::string& bytes);
 
 // Fonts for text drawn into images and for controls.
-int createFont(const FontSpec& spec);
+int createFont(const FontSpec& desc);
 void deleteFont(int font);
 // Size of text in a font.
 void textSize(int font, const std::string& text, int& width, int& height);

@@ -15,7 +15,7 @@ struct ShortcutSpec {
   int showCommand, hotKey, iconIndex;
 };
 // Writes a shortcut file; returns 1 on success.
-int writeShortcut(const ShortcutSpec& spec);
+int writeShortcut(const ShortcutSpec& shortcut);
 
 // Taskbar progress of a window's button.
 enum { TaskbarNoProgress = 0, TaskbarNormal = 2 };

@@ -13,10 +13,10 @@ int nextFont = 1;
 
 namespace plat {
 
-int createFont(const FontSpec& spec) {
-  if (spec.face.empty() || spec.face.size() > 31) return 0;
+int createFont(const FontSpec& desc) {
+  if (desc.face.empty() || desc.face.size() > 31) return 0;
   std::lock_guard<std::mutex> g(fontMutex);
-  fonts[nextFont] = spec;
+  fonts[nextFont] = desc;
   return nextFont++;
 }
 

@@ -13,16 +13,16 @@ int nextFont = 1;
 
 namespace plat {
 
-int createFont(const FontSpec& spec) {
+int createFont(const FontSpec& desc) {
   LOGFONTW lf{};
-  lf.lfHeight = spec.height;
-  lf.lfWeight = spec.weight;
-  lf.lfItalic = static_cast<BYTE>(spec.italic ? 1 : 0);
-  lf.lfUnderline = static_cast<BYTE>(spec.underline ? 1 : 0);
-  lf.lfStrikeOut = static_cast<BYTE>(spec.strikeOut ? 1 : 0);
-  lf.lfCharSet = static_cast<BYTE>(spec.charSet);
-  lf.lfQuality = static_cast<BYTE>(spec.quality);
-  const std::wstring face = win32::widen(spec.face);
+  lf.lfHeight = desc.height;
+  lf.lfWeight = desc.weight;
+  lf.lfItalic = static_cast<BYTE>(desc.italic ? 1 : 0);
+  lf.lfUnderline = static_cast<BYTE>(desc.underline ? 1 : 0);
+  lf.lfStrikeOut = static_cast<BYTE>(desc.strikeOut ? 1 : 0);
+  lf.lfCharSet = static_cast<BYTE>(desc.charSet);
+  lf.lfQuality = static_cast<BYTE>(desc.quality);
+  const std::wstring face = win32::widen(desc.face);
   lstrcpynW(lf.lfFaceName, face.c_str(), LF_FACESIZE);
   HFONT font = CreateFontIndirectW(&lf);
   if (!font) return 0;
