@@ -251,3 +251,38 @@ TEST(Startup, BrokenContainersAreFatal) {
 }
 
 }  // namespace
+
+namespace {
+
+// The language comes from the Language file when it is valid, else from the
+// user's system language.
+TEST(Startup, LanguageChoice) {
+  struct Case {
+    const char* langId;
+    std::string file;  // bytes of Tallbell/Language, empty: no file
+    int expected;
+  } cases[] = {
+      {"0x0407", "", 1},                            // German system
+      {"0x0816", "", 6},                            // Portuguese (Portugal)
+      {"0x0413", "", 2},                            // Dutch: English
+      {"0x0407", header() + "\x05", 5},             // the file wins
+      {"0x0407", header() + "\x09", 1},             // out of range: system language
+      {"0x0407", outdated + "\x05", 1},             // other version: system language
+  };
+  for (const Case& c : cases) {
+    Folders f;
+    if (!c.file.empty()) {
+      ASSERT_EQ(runCommand("mkdir -p '" + f.appData.file("Tallbell") + "'"), "");
+      writeWholeFile(f.appData.file("Tallbell/Language"), c.file);
+    }
+    auto env = f.env();
+    env["TALLBELL_LANGID"] = c.langId;
+    Session s({}, env);
+    s.send("start");
+    s.send("query language");
+    EXPECT_EQ(s.expect("^state language "), "state language current=" + std::to_string(c.expected))
+        << c.langId;
+  }
+}
+
+}  // namespace
