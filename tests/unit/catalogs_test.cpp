@@ -12,35 +12,22 @@
 #include <vector>
 
 #include "texts/catalog.h"
+#include "catalogsource.h"
 #include "texts/packed.h"
 
 namespace {
 
-const char* const languageCodes[LanguageCount] = {"ca", "de", "en", "es", "fr", "it", "pt", "sv", "tr"};
 const int englishLanguage = 2;
 // Each language's name for itself, as the language menu shows it after the
 // catalog's own name of that language.
 const char* const nativeNames[LanguageCount] = {"Català",   "Deutsch",   "English", "Español", "Français",
                                                 "Italiano", "Português", "Svenska", "Türkçe"};
 
-// Reads and parses src/texts/<code>.txt; returns 0 with the reason on failure.
-int readCatalogSource(const std::string& code, std::vector<std::string>& texts, std::string& problem) {
-  const std::string path = std::string(TALLBELL_SOURCE_DIR) + "/src/texts/" + code + ".txt";
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    problem = path + " is missing";
-    return 0;
-  }
-  std::stringstream content;
-  content << in.rdbuf();
-  int line = 0;
-  std::string error;
-  if (!parseTextSource(content.str(), texts, line, error)) {
-    problem = path + ":" + std::to_string(line) + ": " + error;
-    return 0;
-  }
+// Reads a catalog source and checks that it holds every entry.
+int readCompleteSource(const std::string& code, std::vector<std::string>& texts, std::string& problem) {
+  if (!readCatalogSource(code, texts, problem)) return 0;
   if (texts.size() != static_cast<size_t>(CatalogEntryCount)) {
-    problem = path + " has " + std::to_string(texts.size()) + " entries, not " + std::to_string(CatalogEntryCount);
+    problem = code + ".txt has " + std::to_string(texts.size()) + " entries, not " + std::to_string(CatalogEntryCount);
     return 0;
   }
   return 1;
@@ -51,7 +38,7 @@ const std::vector<std::string>& englishTexts() {
   static std::vector<std::string> texts;
   if (texts.empty()) {
     std::string problem;
-    if (!readCatalogSource("en", texts, problem)) ADD_FAILURE() << problem;
+    if (!readCompleteSource("en", texts, problem)) ADD_FAILURE() << problem;
   }
   return texts;
 }
@@ -166,7 +153,7 @@ TEST(CatalogSources, EveryLanguageHasACompleteSource) {
   for (int language = 0; language < LanguageCount; ++language) {
     std::vector<std::string> texts;
     std::string problem;
-    EXPECT_EQ(readCatalogSource(languageCodes[language], texts, problem), 1) << problem;
+    EXPECT_EQ(readCompleteSource(catalogCodes[language], texts, problem), 1) << problem;
   }
 }
 
@@ -176,12 +163,12 @@ TEST(CatalogSources, EveryEntryKeepsTheStructureOfEnglish) {
   for (int language = 0; language < LanguageCount; ++language) {
     std::vector<std::string> texts;
     std::string problem;
-    if (!readCatalogSource(languageCodes[language], texts, problem)) continue;  // reported above
+    if (!readCompleteSource(catalogCodes[language], texts, problem)) continue;  // reported above
     const std::string ctrl = texts[1];
     for (int n = 0; n < CatalogEntryCount; ++n) {
       const std::string& en = english[n];
       const std::string& t = texts[n];
-      const std::string where = std::string(languageCodes[language]) + " entry " + std::to_string(n) + " \"" + t + "\"";
+      const std::string where = std::string(catalogCodes[language]) + " entry " + std::to_string(n) + " \"" + t + "\"";
       if (en == "-") {
         EXPECT_EQ(t, "-") << where << ": the entry is not used and stays \"-\"";
         continue;
@@ -239,18 +226,18 @@ TEST(CatalogSources, MnemonicsAreUniqueWithinEachMenu) {
   for (int language = 0; language < LanguageCount; ++language) {
     std::vector<std::string> texts;
     std::string problem;
-    if (!readCatalogSource(languageCodes[language], texts, problem)) continue;
+    if (!readCompleteSource(catalogCodes[language], texts, problem)) continue;
     for (const MenuGroup& group : groups) {
       std::map<uint32_t, int> owner;
       for (int n : group.entries) {
         const Mnemonics m = mnemonicsOf(texts[n]);
         if (m.keys.size() != 1) {
-          ADD_FAILURE() << languageCodes[language] << " entry " << n << " \"" << texts[n]
+          ADD_FAILURE() << catalogCodes[language] << " entry " << n << " \"" << texts[n]
                         << "\" needs one mnemonic (" << group.menu << ")";
           continue;
         }
         const auto [it, inserted] = owner.emplace(m.keys[0], n);
-        EXPECT_TRUE(inserted) << languageCodes[language] << ", " << group.menu << ": entries " << it->second
+        EXPECT_TRUE(inserted) << catalogCodes[language] << ", " << group.menu << ": entries " << it->second
                               << " \"" << texts[it->second] << "\" and " << n << " \"" << texts[n]
                               << "\" share a mnemonic";
       }
@@ -262,11 +249,11 @@ TEST(CatalogSources, LanguageNamesAreDistinctAndEachCatalogNamesItselfNatively) 
   for (int language = 0; language < LanguageCount; ++language) {
     std::vector<std::string> texts;
     std::string problem;
-    if (!readCatalogSource(languageCodes[language], texts, problem)) continue;
-    EXPECT_EQ(texts[6 + language], nativeNames[language]) << languageCodes[language];
+    if (!readCompleteSource(catalogCodes[language], texts, problem)) continue;
+    EXPECT_EQ(texts[6 + language], nativeNames[language]) << catalogCodes[language];
     for (int a = 6; a <= 14; ++a)
       for (int b = a + 1; b <= 14; ++b)
-        EXPECT_NE(texts[a], texts[b]) << languageCodes[language] << " entries " << a << " and " << b;
+        EXPECT_NE(texts[a], texts[b]) << catalogCodes[language] << " entries " << a << " and " << b;
   }
 }
 
@@ -284,11 +271,11 @@ TEST(CatalogEmbedded, EachLanguageLoadsExactlyItsSource) {
   for (int language = 0; language < LanguageCount; ++language) {
     std::vector<std::string> texts;
     std::string problem;
-    if (!readCatalogSource(languageCodes[language], texts, problem)) continue;
+    if (!readCompleteSource(catalogCodes[language], texts, problem)) continue;
     setCurrentLanguage(language);
-    ASSERT_EQ(loadLanguageCatalog(), 1) << languageCodes[language];
+    ASSERT_EQ(loadLanguageCatalog(), 1) << catalogCodes[language];
     for (int n = 0; n < CatalogEntryCount; ++n)
-      EXPECT_EQ(catalogText(n), texts[n]) << languageCodes[language] << " entry " << n;
+      EXPECT_EQ(catalogText(n), texts[n]) << catalogCodes[language] << " entry " << n;
     EXPECT_EQ(catalogText(CatalogEntryCount), "");
   }
 }

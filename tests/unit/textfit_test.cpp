@@ -14,12 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "catalogsource.h"
 #include "texts/catalog.h"
+#include "catalogsource.h"
 #include "texts/packed.h"
 
 namespace {
 
-const char* const languageCodes[LanguageCount] = {"ca", "de", "en", "es", "fr", "it", "pt", "sv", "tr"};
 const char* const dialogFontPath = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
 
 // What surrounds the text inside a control, taken off the control's width.
@@ -160,24 +161,6 @@ const WrapPlace wrapPlaces[] = {
     {139, 340, 2, "presets dialog, information text (340 x 40)"},
 };
 
-// Reads a catalog source; returns 0 when the file is missing or does not parse.
-int readCatalogSource(const std::string& code, std::vector<std::string>& texts, std::string& problem) {
-  const std::string path = std::string(TALLBELL_SOURCE_DIR) + "/src/texts/" + code + ".txt";
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    problem = path + " is missing";
-    return 0;
-  }
-  std::stringstream content;
-  content << in.rdbuf();
-  int line = 0;
-  std::string error;
-  if (!parseTextSource(content.str(), texts, line, error)) {
-    problem = path + ":" + std::to_string(line) + ": " + error;
-    return 0;
-  }
-  return 1;
-}
 
 // Next code point of UTF-8 text at i (moves i on); a broken byte reads as itself.
 uint32_t nextCodePoint(const std::string& text, size_t& i) {
@@ -284,18 +267,18 @@ TEST_F(TextFit, EveryCatalogTextFitsItsControl) {
   for (int language = 0; language < LanguageCount; ++language) {
     std::vector<std::string> texts;
     std::string problem;
-    if (!readCatalogSource(languageCodes[language], texts, problem)) {
+    if (!readCatalogSource(catalogCodes[language], texts, problem)) {
       // The catalog tests report missing and broken sources.
-      std::cout << "[ skipped  ] " << languageCodes[language] << ": " << problem << "\n";
+      std::cout << "[ skipped  ] " << catalogCodes[language] << ": " << problem << "\n";
       continue;
     }
-    ASSERT_EQ(texts.size(), static_cast<size_t>(CatalogEntryCount)) << languageCodes[language];
+    ASSERT_EQ(texts.size(), static_cast<size_t>(CatalogEntryCount)) << catalogCodes[language];
     ++measuredCatalogs;
     for (const FitPlace& place : fitPlaces) {
       const std::string shown = place.prefix + withoutMnemonic(texts[place.entry]) + place.suffix;
       const int width = measure(shown);
       const int room = place.width - overheadOf(place.kind);
-      EXPECT_LE(width, room) << "entry " << place.entry << " (" << languageCodes[language] << ") \"" << shown
+      EXPECT_LE(width, room) << "entry " << place.entry << " (" << catalogCodes[language] << ") \"" << shown
                              << "\" is " << width << " px, room " << room << " px (" << nameOf(place.kind)
                              << " of " << place.width << " px, " << place.where << ")";
     }
@@ -305,12 +288,12 @@ TEST_F(TextFit, EveryCatalogTextFitsItsControl) {
       tabs += measure(texts[entry]) + tabPadding;
       tabTexts += " \"" + texts[entry] + "\"";
     }
-    EXPECT_LE(tabs, tabRowWidth) << "entries 46, 61, 70, 91, 100, 107 (" << languageCodes[language]
+    EXPECT_LE(tabs, tabRowWidth) << "entries 46, 61, 70, 91, 100, 107 (" << catalogCodes[language]
                                  << "), the page tabs" << tabTexts << ", are " << tabs << " px, room "
                                  << tabRowWidth << " px (six tabs in one row of the settings panel)";
     for (const WrapPlace& place : wrapPlaces) {
       const int lines = wrappedLines(texts[place.entry], place.width);
-      EXPECT_LE(lines, place.maxLines) << "entry " << place.entry << " (" << languageCodes[language]
+      EXPECT_LE(lines, place.maxLines) << "entry " << place.entry << " (" << catalogCodes[language]
                                        << ") wraps to " << lines << " lines of " << place.width
                                        << " px, room " << place.maxLines << " lines (" << place.where << ")";
     }
