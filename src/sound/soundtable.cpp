@@ -112,15 +112,22 @@ int findBuiltinSound(const std::string& name) {
   return -1;
 }
 
+// The 23 float parameters of a block, in block order.
+static float SynthParams::* const floatFields[SynthFloatCount] = {
+    &SynthParams::baseFrequency,  &SynthParams::frequencyLimit,   &SynthParams::frequencySlide,
+    &SynthParams::frequencySlideChange, &SynthParams::squareDuty, &SynthParams::dutySweep,
+    &SynthParams::vibratoDepth,   &SynthParams::vibratoSpeed,     &SynthParams::vibratoDelay,
+    &SynthParams::attackTime,     &SynthParams::sustainTime,      &SynthParams::decayTime,
+    &SynthParams::sustainPunch,   &SynthParams::lowPassResonance, &SynthParams::lowPassCutoff,
+    &SynthParams::lowPassSweep,   &SynthParams::highPassCutoff,   &SynthParams::highPassSweep,
+    &SynthParams::phaserOffset,   &SynthParams::phaserSweep,      &SynthParams::repeatSpeed,
+    &SynthParams::arpeggioSpeed,  &SynthParams::arpeggioStep};
+
+float& synthFloat(SynthParams& p, int i) { return p.*floatFields[i]; }
+
 void packSynthParams(const SynthParams& p, uint8_t block[SynthBlockSize]) {
   putLe32(block, static_cast<uint32_t>(p.waveShape));
-  const float floats[23] = {p.baseFrequency, p.frequencyLimit,   p.frequencySlide, p.frequencySlideChange,
-                            p.squareDuty,    p.dutySweep,        p.vibratoDepth,   p.vibratoSpeed,
-                            p.vibratoDelay,  p.attackTime,       p.sustainTime,    p.decayTime,
-                            p.sustainPunch,  p.lowPassResonance, p.lowPassCutoff,  p.lowPassSweep,
-                            p.highPassCutoff, p.highPassSweep,   p.phaserOffset,   p.phaserSweep,
-                            p.repeatSpeed,   p.arpeggioSpeed,    p.arpeggioStep};
-  for (int i = 0; i < 23; ++i) putFloat(block + 4 + 4 * i, floats[i]);
+  for (int i = 0; i < SynthFloatCount; ++i) putFloat(block + 4 + 4 * i, p.*floatFields[i]);
   block[96] = static_cast<uint8_t>(p.subSampleCount);
   block[97] = static_cast<uint8_t>(p.sampleRateIndex);
 }
@@ -128,13 +135,7 @@ void packSynthParams(const SynthParams& p, uint8_t block[SynthBlockSize]) {
 SynthParams unpackSynthParams(const uint8_t block[SynthBlockSize]) {
   SynthParams p;
   p.waveShape = static_cast<int32_t>(getLe32(block));
-  float* const fields[23] = {&p.baseFrequency, &p.frequencyLimit,   &p.frequencySlide, &p.frequencySlideChange,
-                             &p.squareDuty,    &p.dutySweep,        &p.vibratoDepth,   &p.vibratoSpeed,
-                             &p.vibratoDelay,  &p.attackTime,       &p.sustainTime,    &p.decayTime,
-                             &p.sustainPunch,  &p.lowPassResonance, &p.lowPassCutoff,  &p.lowPassSweep,
-                             &p.highPassCutoff, &p.highPassSweep,   &p.phaserOffset,   &p.phaserSweep,
-                             &p.repeatSpeed,   &p.arpeggioSpeed,    &p.arpeggioStep};
-  for (int i = 0; i < 23; ++i) *fields[i] = getFloat(block + 4 + 4 * i);
+  for (int i = 0; i < SynthFloatCount; ++i) synthFloat(p, i) = getFloat(block + 4 + 4 * i);
   p.subSampleCount = static_cast<int8_t>(block[96]);
   p.sampleRateIndex = static_cast<int8_t>(block[97]);
   return p;

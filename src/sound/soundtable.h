@@ -29,6 +29,11 @@ const std::vector<SoundPreset>& builtinSounds();
 int findBuiltinSound(const std::string& name);
 
 // Writes params as the 98-byte parameter block.
+// Number of float parameters in a block (after the wave shape).
+constexpr int SynthFloatCount = 23;
+// The i-th float parameter in block order (0 = baseFrequency ... 22 = arpeggioStep).
+float& synthFloat(SynthParams& p, int i);
+
 void packSynthParams(const SynthParams& params, uint8_t block[SynthBlockSize]);
 // Reads a 98-byte parameter block.
 SynthParams unpackSynthParams(const uint8_t block[SynthBlockSize]);

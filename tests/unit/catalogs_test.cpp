@@ -43,15 +43,6 @@ const std::vector<std::string>& englishTexts() {
   return texts;
 }
 
-// Next code point of UTF-8 text at i (moves i on); a broken byte reads as itself.
-uint32_t nextCodePoint(const std::string& text, size_t& i) {
-  const unsigned char c = static_cast<unsigned char>(text[i]);
-  int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-  uint32_t cp = extra == 3 ? c & 0x07 : extra == 2 ? c & 0x0F : extra == 1 ? c & 0x1F : c;
-  ++i;
-  while (extra-- > 0 && i < text.size()) cp = (cp << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
-  return cp;
-}
 
 // Lower case of the Latin letters a mnemonic can be, so that "S" and "s" clash.
 uint32_t foldCase(uint32_t cp) {

@@ -67,13 +67,7 @@ SynthParams paramsOfRow(const SoundRow& row) {
   SynthParams p;
   std::memset(&p, 0, sizeof p);
   p.waveShape = row.shape;
-  float* const fields[23] = {&p.baseFrequency, &p.frequencyLimit,   &p.frequencySlide, &p.frequencySlideChange,
-                             &p.squareDuty,    &p.dutySweep,        &p.vibratoDepth,   &p.vibratoSpeed,
-                             &p.vibratoDelay,  &p.attackTime,       &p.sustainTime,    &p.decayTime,
-                             &p.sustainPunch,  &p.lowPassResonance, &p.lowPassCutoff,  &p.lowPassSweep,
-                             &p.highPassCutoff, &p.highPassSweep,   &p.phaserOffset,   &p.phaserSweep,
-                             &p.repeatSpeed,   &p.arpeggioSpeed,    &p.arpeggioStep};
-  for (int i = 0; i < 23; ++i) *fields[i] = row.values[i];
+  for (int i = 0; i < SynthFloatCount; ++i) synthFloat(p, i) = row.values[i];
   p.subSampleCount = static_cast<int8_t>(row.subSampleCount);
   p.sampleRateIndex = static_cast<int8_t>(row.rateIndex);
   return p;
