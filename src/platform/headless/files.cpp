@@ -164,12 +164,21 @@ std::string specialFolder(int id) {
   std::string path;
   if (id == FolderAppData) {
     path = envValue("TALLBELL_APPDATA_DIR", set);
-    if (!set) path = configHome();
+    if (!set) {
+      // NOTE: a new account may have no XDG config folder yet; freedesktop
+      // programs create it on first use, as Windows always has its own.
+      path = configHome();
+      if (!path.empty()) createFolder(path);
+    }
   } else if (id == FolderStartup) {
     path = envValue("TALLBELL_STARTUP_DIR", set);
     if (!set) {
       path = configHome();
-      if (!path.empty()) path += "autostart/";
+      if (!path.empty()) {
+        createFolder(path);
+        path += "autostart/";
+        createFolder(path);
+      }
     }
   }
   if (path.empty() || !isFolder(path)) return std::string();
