@@ -66,11 +66,13 @@ int randomInt(int low, int high) {
   }
   const uint64_t range = static_cast<uint64_t>(static_cast<int64_t>(high) - low) + 1;  // 1..2^32
   // Multiply-shift on 32 random bits, rejecting the few values that would
-  // make some results more likely than others.
-  const uint64_t threshold = ((1ULL << 32) - range) % range;  // (2^32 mod range)
-  uint64_t product;
-  do {
-    product = (nextRandom() >> 32) * range;
-  } while ((product & 0xFFFFFFFFULL) < threshold);
+  // make some results more likely than others. Those all have a low half
+  // below range, so the division for the exact limit (2^32 mod range) is only
+  // needed in that rare case.
+  uint64_t product = (nextRandom() >> 32) * range;
+  if ((product & 0xFFFFFFFFULL) < range) {
+    const uint64_t threshold = ((1ULL << 32) - range) % range;
+    while ((product & 0xFFFFFFFFULL) < threshold) product = (nextRandom() >> 32) * range;
+  }
   return static_cast<int>(static_cast<int64_t>(low) + static_cast<int64_t>(product >> 32));
 }

@@ -274,11 +274,13 @@ void putU32(uint8_t* at, uint32_t v) {
 // Sample / peak * 32000, rounded to nearest with ties to even.
 int16_t scaleSample(double sample, double peak) {
   if (peak == 0.0) return 0;
-  const double v = std::nearbyint(sample / peak * 32000.0);
-  if (!(v == v)) return 0;
-  if (v > 32767.0) return 32767;
-  if (v < -32768.0) return -32768;
-  return static_cast<int16_t>(v);
+  const double scaled = sample / peak * 32000.0;
+  if (!(scaled == scaled)) return 0;
+  if (scaled >= 32767.0) return 32767;
+  if (scaled <= -32768.0) return -32768;
+  // Adding and removing 2^52 + 2^51 rounds to the nearest integer, ties to
+  // even, in the default rounding mode; cheaper than a nearbyint call.
+  return static_cast<int16_t>((scaled + 6755399441055744.0) - 6755399441055744.0);
 }
 
 }  // namespace

@@ -44,6 +44,28 @@ TEST(Random, RoughlyUniformOverTheNoiseRange) {
   }
 }
 
+TEST(Random, UnbiasedWhereManyDrawsAreRejected) {
+  // Over 3 * 2^30 + 1 values, plain multiply-shift maps four 32-bit inputs
+  // to three results in a repeating pattern, so one residue mod 3 would come
+  // up half the time. About a quarter of the draws must be rejected and
+  // redrawn to keep the three residues equally likely.
+  const int64_t range = 3LL * (1LL << 30) + 1;
+  const int low = INT_MIN;
+  const int high = static_cast<int>(low + range - 1);
+  int residues[3] = {0, 0, 0};
+  const int draws = 30000;
+  for (int i = 0; i < draws; ++i) {
+    const int64_t offset = static_cast<int64_t>(randomInt(low, high)) - low;
+    ASSERT_GE(offset, 0);
+    ASSERT_LT(offset, range);
+    ++residues[offset % 3];
+  }
+  for (int r : residues) {
+    EXPECT_GT(r, draws / 3 - 900);
+    EXPECT_LT(r, draws / 3 + 900);
+  }
+}
+
 TEST(Random, ThreadsDrawDifferentSequences) {
   std::vector<int> a(64), b(64);
   std::thread one([&] {
