@@ -1,8 +1,8 @@
 #include "app/startup.h"
 
 #include "app/mainloop.h"
-#include "app/settingsfile.h"
-#include "app/text.h"
+#include "texts/settingsfile.h"
+#include "base/text.h"
 #include "dialogs/agreementfile.h"
 #include "dialogs/messagebox.h"
 #include "platform/dialogs.h"
@@ -11,6 +11,7 @@
 #include "platform/system.h"
 #include "sound/soundtable.h"
 #include "texts/catalog.h"
+#include "texts/languagefile.h"
 #include "timer/presets.h"
 #include "timer/settings.h"
 

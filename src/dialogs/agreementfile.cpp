@@ -1,7 +1,7 @@
 #include "dialogs/agreementfile.h"
 
-#include "app/bytes.h"
-#include "app/settingsfile.h"
+#include "base/bytes.h"
+#include "texts/settingsfile.h"
 #include "platform/files.h"
 
 int agreementRecordedFromBytes(const std::string& bytes) {

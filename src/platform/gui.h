@@ -53,9 +53,15 @@ void flashWindow(int window, int invert);
 void setLayered(int window, int on);
 void setLayeredAlpha(int window, int alpha);
 void setWindowColour(int window, uint32_t colour);
-// Hands a left-button press to the system as a press on a title bar (drag).
+// Hands a left-button press to the system as a press on a title bar: the
+// window follows the mouse until the button is released; returns after that.
 void beginSystemDrag(int window);
+// Starts the system's keyboard move of the window (arrow keys, Return ends it).
 void beginKeyboardMove(int window);
+// 1 while the window is shown.
+int windowVisible(int window);
+// Redraws the window and all its controls at once.
+void repaintWindow(int window);
 
 // Desktop geometry.
 void screenSize(int& width, int& height);
@@ -67,6 +73,15 @@ void showCursor(int on);
 void clipCursor(const Rect* r);
 
 // Controls.
+//  - A user's edit of an entry raises EventControl/ControlChanged; texts that
+//    the program sets with setControlText never do.
+//  - Focus changes, by the user or by setFocus, raise ControlBlur on the entry
+//    that loses the focus and then ControlFocus on the entry that gets it
+//    (entries only; other controls take the focus silently).
+//  - A toggle button flips its state when clicked, then raises ControlClicked;
+//    buttons, check boxes and options raise ControlClicked.
+//  - CtlDigitEntry accepts only the digits 0-9 from the user; maxLength limits
+//    what the user can type, not what the program sets.
 enum ControlKind {
   CtlLabel = 1, CtlEntry, CtlDigitEntry, CtlButton, CtlToggleButton, CtlOption, CtlCheckBox,
   CtlDropDown, CtlSpin, CtlSlider, CtlTabs, CtlImageButton, CtlImageToggle, CtlFrame,
@@ -142,7 +157,10 @@ enum Key {
 void addShortcut(int window, int key, int modifiers, int id);
 void removeShortcuts(int window);
 
-// Events.
+// Events. Mouse events carry client coordinates in x, y. EventWheel carries
+// the signed wheel delta (120 a notch) in detail. EventOtherActivated tells a
+// window that it lost the activation to another window (of this program or
+// not). EventTimer carries the timer id in control.
 enum EventType {
   EventTimeout = 0, EventMenu, EventControl, EventClose, EventOtherActivated, EventLeftDown,
   EventLeftDouble, EventRightDown, EventMiddleDown, EventWheel, EventTimer, EventTray,

@@ -5,10 +5,13 @@
 
 namespace plat {
 
+// Enables the shutdown privilege of the process; a failure is ignored.
 void enableShutdownPrivilege();
-// Standby (hibernate 0) or hibernation (hibernate 1).
-void suspendSystem(int hibernate);
-void shutDownSystem();
+// Standby (hibernate 0) or hibernation (hibernate 1); returns 1 when the
+// system accepted the request, 0 when it refused.
+int suspendSystem(int hibernate);
+// Shuts the computer down (forced, planned); returns 1 when accepted.
+int shutDownSystem();
 
 // A named timer that can wake the computer at a local time.
 struct WakeTimer;

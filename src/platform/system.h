@@ -37,4 +37,8 @@ int readMessageFontSetting(const std::string& name, FontSpec& font);
 // Turns the monitors on (wakes the screen).
 void wakeMonitors();
 
+// Tells an outside observer of something a user notices that no other call
+// shows ("alarm start", "alarm cycle 3"). The Windows build ignores it.
+void notice(const std::string& line);
+
 }  // namespace plat

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/random.h"
+#include "base/random.h"
 
 namespace {
 

@@ -3,13 +3,8 @@
 #include <atomic>
 #include <vector>
 
-#include "app/bytes.h"
-#include "app/settingsfile.h"
-#include "app/startup.h"
-#include "platform/files.h"
 #include "platform/system.h"
 #include "texts/embedded.h"
-#include "texts/languagefile.h"
 #include "texts/packed.h"
 
 // Both tables are filled during start-up, before the other threads run, and
@@ -57,33 +52,7 @@ int languageForId(int languageId) {
 
 int defaultLanguage() { return languageForId(plat::userLanguageId()); }
 
-int languageFromFileBytes(const std::string& bytes) {
-  ByteReader r = byteReader(bytes);
-  if (!checkHeader(r)) return -1;
-  const int64_t index = readSigned(r, 1);
-  if (r.ended || index < 0 || index >= LanguageCount) return -1;
-  return static_cast<int>(index);
-}
-
-std::string languageFileBytes(int index) {
-  std::string out;
-  writeHeader(out);
-  writeInt(out, index, 1);
-  return out;
-}
-
-void readLanguageSetting() {
-  std::string bytes;
-  int index = -1;
-  if (plat::readFile(settingsLocation.languageFile, bytes)) index = languageFromFileBytes(bytes);
-  setCurrentLanguage(index >= 0 ? index : defaultLanguage());
-}
-
 int loadLanguageCatalog() { return loadEmbeddedTable(1 + currentLanguage(), catalogEntries); }
-
-int writeLanguageSetting() {
-  return plat::replaceFile(settingsLocation.languageFile, languageFileBytes(currentLanguage()));
-}
 
 const std::string& catalogText(int index) {
   if (index < 0 || index >= static_cast<int>(catalogEntries.size())) return noText;

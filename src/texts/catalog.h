@@ -13,15 +13,11 @@ const std::string& programText(int index);
 // Index 0..8 of the language in use, set by readLanguageSetting.
 int currentLanguage();
 void setCurrentLanguage(int index);
-// Sets the current language from the "Language" file or the user's language.
-void readLanguageSetting();
 // Language index for the user's default system language (English otherwise).
 int defaultLanguage();
 // Language index for a language identifier (low 10 bits = primary language).
 int languageForId(int languageId);
 // Loads the catalog of the current language (196 entries); returns 1 on success.
 int loadLanguageCatalog();
-// Writes the "Language" file for the current language; returns 1 on success.
-int writeLanguageSetting();
 // Catalog text by index (empty when not loaded or out of range).
 const std::string& catalogText(int index);

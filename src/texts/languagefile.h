@@ -8,3 +8,7 @@
 int languageFromFileBytes(const std::string& bytes);
 // The bytes of a "Language" file holding the language index.
 std::string languageFileBytes(int index);
+// Sets the current language from the "Language" file or the user's language.
+void readLanguageSetting();
+// Writes the "Language" file for the current language; returns 1 on success.
+int writeLanguageSetting();

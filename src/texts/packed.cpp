@@ -1,6 +1,6 @@
 #include "texts/packed.h"
 
-#include "app/text.h"
+#include "base/text.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/text.h"
+#include "base/text.h"
 
 std::string jsonString(const std::string& text) {
   const std::string clean = utf16To8(utf8To16(text));

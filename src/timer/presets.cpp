@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/bytes.h"
-#include "app/settingsfile.h"
+#include "base/bytes.h"
+#include "texts/settingsfile.h"
 #include "app/startup.h"
 #include "platform/files.h"
 

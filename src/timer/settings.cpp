@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "app/startup.h"
-#include "app/text.h"
+#include "base/text.h"
 #include "dialogs/messagebox.h"
 #include "platform/files.h"
 #include "sound/paths.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/datetime.h"
+#include "base/datetime.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/random.h"
+#include "base/random.h"
 
 TEST(Random, StaysWithinBothEndsAndReachesThem) {
   struct Case {

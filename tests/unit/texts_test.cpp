@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/bytes.h"
-#include "app/settingsfile.h"
+#include "base/bytes.h"
+#include "texts/settingsfile.h"
 #include "app/startup.h"
 #include "dialogs/agreementfile.h"
 #include "platform/files.h"

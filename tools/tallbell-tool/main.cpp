@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "tool.h"
-#include "app/text.h"
+#include "base/text.h"
 
 static int usage() {
   std::fputs(

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/text.h"
+#include "base/text.h"
 #include "sound/soundtable.h"
 #include "sound/synth.h"
 #include "tool.h"

@@ -71,4 +71,6 @@ int readMessageFontSetting(const std::string& name, FontSpec& font) {
 
 void wakeMonitors() { headless::emit("monitors on"); }
 
+void notice(const std::string& line) { headless::emit(line); }
+
 }  // namespace plat

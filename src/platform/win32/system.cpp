@@ -128,4 +128,6 @@ void wakeMonitors() {
                       SMTO_ABORTIFHUNG | SMTO_NORMAL, 200, &result);
 }
 
+void notice(const std::string&) {}
+
 }  // namespace plat

@@ -1,4 +1,4 @@
-#include "app/settingsfile.h"
+#include "texts/settingsfile.h"
 
 #include <charconv>
 

@@ -13,8 +13,6 @@ struct DateFields {
 int64_t makeDate(int year, int month, int day, int hour, int minute, int second);
 // Splits a date value into its fields.
 DateFields dateFields(int64_t value);
-// The current local wall-clock time as a date value.
-int64_t dateNow();
 
 // Calendar arithmetic; -1 stays -1. Adding months lowers the day until it is
 // valid in the new month; adding years adds 12 months each.

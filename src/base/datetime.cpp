@@ -1,8 +1,6 @@
-#include "app/datetime.h"
+#include "base/datetime.h"
 
 #include <cctype>
-
-#include "platform/clock.h"
 
 namespace {
 
@@ -74,11 +72,6 @@ DateFields dateFields(int64_t value) {
   f.minute = static_cast<int>(rest / 60 % 60);
   f.second = static_cast<int>(rest % 60);
   return f;
-}
-
-int64_t dateNow() {
-  const plat::LocalTime t = plat::localTime();
-  return makeDate(t.year, t.month, t.day, t.hour, t.minute, t.second);
 }
 
 int64_t addMonths(int64_t value, int64_t n) {

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "app/bytes.h"
+#include "base/bytes.h"
 
 // The program's version text read as a decimal number.
 float programVersion();

@@ -1,5 +1,5 @@
 // Pseudo-random numbers: xoshiro256** per thread, seeded through splitmix64.
-#include "app/random.h"
+#include "base/random.h"
 
 #include <atomic>
 #include <chrono>
