@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Tallbell needs.
-# Safe to run again: packages already present are skipped.
+# Safe to run again: packages already present are skipped. Installing runs
+# as root: directly when the script runs as root, through sudo otherwise.
 set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=SCRIPTDIR/as-root.sh
+. "$here/as-root.sh"
 
 packages=(
   # Linux build and tests
@@ -9,6 +13,7 @@ packages=(
   zlib1g-dev libpng-dev libogg-dev libvorbis-dev libflac-dev
   libfreetype-dev fonts-liberation
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # called by the synthesizer tests, which fail without them in CI
   sox python3
   # Windows cross build and running it
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
@@ -22,8 +27,8 @@ for p in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -gt 0 ]; then
+  can_be_root "installing ${missing[*]}" || exit 1
   echo "Installing: ${missing[*]}" >&2
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq </dev/null >&2
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null >&2
+  as_root apt-get update -qq </dev/null >&2
+  as_root apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null >&2
 fi

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the Linux (headless) build with its
-# unit and scenario tests, the fuzzers for a short while, and the Windows
-# build with its unit tests and the real program under Wine.
+# unit and scenario tests, the same tests under ThreadSanitizer, the fuzzers
+# for a short while from their seed corpora, and the Windows build with its
+# unit tests and the real program under Wine. Runs as root or as a user who
+# may use sudo (only for installing packages).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -12,6 +14,21 @@ echo "== headless build" >&2
 cmake --preset headless >/dev/null
 cmake --build --preset headless -j "$jobs"
 ctest --preset headless -j "$jobs"
+
+# The scenarios start the program as child processes; in this build the
+# program itself carries ThreadSanitizer, and a race fails the run.
+echo "== ThreadSanitizer build" >&2
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs"
+# NOTE: GCC 12's ThreadSanitizer cannot place its shadow memory when the kernel
+# randomizes mappings with more than 28 bits (vm.mmap_rnd_bits, raised by some
+# newer kernels); the tests then run with address randomization off.
+noRandom=()
+if [ "$(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 28)" -gt 28 ] &&
+  setarch "$(uname -m)" -R true 2>/dev/null; then
+  noRandom=(setarch "$(uname -m)" -R)
+fi
+"${noRandom[@]}" ctest --preset tsan -j "$jobs"
 
 echo "== fuzzers" >&2
 cmake --preset fuzz >/dev/null

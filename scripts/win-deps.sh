@@ -9,8 +9,9 @@
 # The prefix name carries a key made from the Debian versions of the sources and
 # the cross toolchain, so a new version builds a new prefix; a complete prefix is
 # reused as it is; `win-deps.sh --rebuild` builds it again. Progress goes to
-# stderr. Runs unattended as root (it installs packages and enables source
-# lines); once the prefix exists, a plain user can run it too.
+# stderr. Installing packages and enabling source lines run as root: directly
+# when the script runs as root, through sudo otherwise; once the tools and
+# source lines are there, nothing needs root.
 set -euo pipefail
 
 # Bump when the build recipe below changes in a way that alters the libraries.
@@ -25,6 +26,8 @@ readonly debSrcName=tallbell-deb-src
 readonly aptDir=/etc/apt
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=SCRIPTDIR/as-root.sh
+. "$here/as-root.sh"
 readonly toolchain="$here/../cmake/mingw-w64-x86_64.cmake"
 cacheRoot=${TALLBELL_CACHE:-${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}/.cache/tallbell}
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -41,10 +44,14 @@ aptUpdated=0
 apt_update() {
   [ "$aptUpdated" = 0 ] || return 0
   aptUpdated=1
+  if ! can_be_root "refreshing the package lists"; then
+    log "warning: the package lists stay as they are"
+    return 0
+  fi
   log "apt-get update"
   # A third-party entry without source indexes makes update complain; the
   # look-ups that follow tell whether what this script needs is there.
-  if ! apt-get "${aptOpts[@]}" update >&2 </dev/null; then
+  if ! as_root apt-get "${aptOpts[@]}" update >&2 </dev/null; then
     log "warning: apt-get update reported errors, going on"
   fi
 }
@@ -56,13 +63,13 @@ install_tools() {
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
   done
   [ "${#missing[@]}" = 0 ] && return 0
-  [ "$(id -u)" = 0 ] || die "missing packages (${missing[*]}); run as root to install them"
+  can_be_root "installing ${missing[*]}" || exit 1
   # Lists can be absent on a fresh machine or stale on an old one.
   if ! apt-cache show "${missing[@]}" >/dev/null 2>&1; then apt_update; fi
   log "installing ${missing[*]}"
-  if ! apt-get "${aptOpts[@]}" install --no-install-recommends "${missing[@]}" >&2 </dev/null; then
+  if ! as_root apt-get "${aptOpts[@]}" install --no-install-recommends "${missing[@]}" >&2 </dev/null; then
     apt_update
-    apt-get "${aptOpts[@]}" install --no-install-recommends "${missing[@]}" >&2 </dev/null
+    as_root apt-get "${aptOpts[@]}" install --no-install-recommends "${missing[@]}" >&2 </dev/null
   fi
 }
 
@@ -123,14 +130,15 @@ replace_source_file() {
   local target=$1 content=$2
   if [ -z "$content" ]; then
     [ -e "$target" ] || return 1
-    [ "$(id -u)" = 0 ] || die "cannot remove $target; run as root"
-    rm -f "$target"
+    can_be_root "removing $target" || exit 1
+    as_root rm -f "$target"
     return 0
   fi
   if [ -e "$target" ] && [ "$(cat "$target")" = "$content" ]; then return 1; fi
-  [ "$(id -u)" = 0 ] || die "cannot write $target; run as root"
-  printf '%s\n' "$content" >"$target.tmp.$$"
-  mv "$target.tmp.$$" "$target"
+  can_be_root "writing $target" || exit 1
+  printf '%s\n' "$content" | as_root tee "$target.tmp.$$" >/dev/null
+  as_root chmod 644 "$target.tmp.$$"
+  as_root mv "$target.tmp.$$" "$target"
   log "wrote $target"
   return 0
 }

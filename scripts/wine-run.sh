@@ -11,26 +11,27 @@
 set -euo pipefail
 
 die() { printf 'wine-run: %s\n' "$*" >&2; exit 125; }
+# shellcheck source=SCRIPTDIR/as-root.sh
+. "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/as-root.sh"
 
 [ $# -ge 1 ] || { echo "usage: wine-run.sh PROGRAM.exe [ARGS...]" >&2; exit 2; }
 case $1 in
   */*) [ -f "$1" ] || die "no such program: $1" ;;
 esac
 
-# Installs Wine from Debian when it is not there yet.
+# Installs Wine from Debian when it is not there yet (as root, or through sudo).
 ensure_wine() {
   if command -v wine >/dev/null 2>&1 && command -v wineserver >/dev/null 2>&1 &&
     [ -x /usr/lib/wine/wine64 ]; then
     return 0
   fi
-  [ "$(id -u)" = 0 ] || die "Wine is missing; install the packages wine and wine64"
+  can_be_root "installing wine and wine64" || exit 125
   local opts=(-q -y -o DPkg::Lock::Timeout=600)
   printf 'wine-run: installing wine\n' >&2
-  if ! DEBIAN_FRONTEND=noninteractive apt-get "${opts[@]}" install --no-install-recommends \
-    wine wine64 >&2 </dev/null; then
-    DEBIAN_FRONTEND=noninteractive apt-get "${opts[@]}" update >&2 </dev/null || true
-    DEBIAN_FRONTEND=noninteractive apt-get "${opts[@]}" install --no-install-recommends \
-      wine wine64 >&2 </dev/null || die "installing wine failed"
+  if ! as_root apt-get "${opts[@]}" install --no-install-recommends wine wine64 >&2 </dev/null; then
+    as_root apt-get "${opts[@]}" update >&2 </dev/null || true
+    as_root apt-get "${opts[@]}" install --no-install-recommends wine wine64 >&2 </dev/null ||
+      die "installing wine failed"
   fi
 }
 

@@ -1,5 +1,7 @@
 // Start-up paths of the real program, driven through the headless backend.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "harness.h"
 
@@ -187,6 +189,39 @@ TEST(Startup, NoApplicationDataFolderFallsBackBesideTheProgram) {
   Session s({}, env);
   s.send("start");
   EXPECT_EQ(settingsPrefixOf(s), f.program.path() + "/Tallbell_");
+}
+
+// The settings go beside the program, file names and all, when the per-user
+// folder cannot be made; otherwise every later save would fail unseen.
+void expectSettingsBesideTheProgram(const Folders& f) {
+  Session s({}, f.env());
+  s.send("start");
+  s.send("query location");
+  const std::string prefix = f.program.path() + "/Tallbell_";
+  EXPECT_EQ(s.expect("^state location "),
+            "state location programFolder=\"" + f.program.path() + "/\" settingsPrefix=\"" + prefix +
+                "\" languageFile=\"" + prefix + "Language\" agreementFile=\"" + prefix +
+                "LicenseAgreed\" presetsFile=\"" + prefix + "Presets\"");
+  s.closeInput();
+  EXPECT_EQ(s.waitExit(), 3);
+}
+
+TEST(Startup, FileInPlaceOfTheSettingsFolderFallsBackBesideTheProgram) {
+  Folders f;
+  writeWholeFile(f.appData.file("Tallbell"), "not a folder");
+  expectSettingsBesideTheProgram(f);
+  EXPECT_EQ(readWholeFile(f.appData.file("Tallbell")), "not a folder");
+}
+
+TEST(Startup, UnwritableApplicationDataFolderFallsBackBesideTheProgram) {
+  if (geteuid() == 0)
+    GTEST_SKIP() << "running as root, which may create folders whatever the permissions; "
+                    "the case of a plain file in place of the folder still runs";
+  Folders f;
+  ASSERT_EQ(chmod(f.appData.path().c_str(), 0555), 0);
+  expectSettingsBesideTheProgram(f);
+  EXPECT_FALSE(fileExists(f.appData.file("Tallbell")));
+  chmod(f.appData.path().c_str(), 0755);
 }
 
 }  // namespace

@@ -30,6 +30,25 @@ TEST(DateValue, InvalidFieldsGiveMinusOne) {
   EXPECT_NE(makeDate(2024, 2, 29, 0, 0, 0), -1);
 }
 
+// Every fourth year is a leap year, except whole centuries not divisible by 400.
+TEST(DateValue, LeapYearsFollowTheCenturyRule) {
+  const struct {
+    int year;
+    int leap;
+  } years[] = {{2024, 1}, {2026, 0}, {2000, 1}, {2100, 0}, {2200, 0}, {2400, 1}};
+  for (const auto& y : years) {
+    const int64_t feb28 = makeDate(y.year, 2, 28, 12, 0, 0);
+    const int64_t mar1 = makeDate(y.year, 3, 1, 12, 0, 0);
+    EXPECT_EQ(makeDate(y.year, 2, 29, 12, 0, 0) != -1, y.leap == 1) << y.year << "-02-29";
+    EXPECT_EQ(mar1 - feb28, (1 + y.leap) * 86400) << y.year;
+    const DateFields f = dateFields(feb28 + 86400);
+    EXPECT_EQ(f.month * 100 + f.day, y.leap ? 229 : 301) << y.year << ": the day after 02-28";
+    EXPECT_EQ(addMonths(makeDate(y.year, 1, 31, 12, 0, 0), 1), makeDate(y.year, 2, 28 + y.leap, 12, 0, 0))
+        << y.year << "-01-31 + 1 month";
+  }
+  EXPECT_EQ(addYears(makeDate(2096, 2, 29, 0, 0, 0), 4), makeDate(2100, 2, 28, 0, 0, 0));
+}
+
 TEST(DateValue, CalendarArithmetic) {
   const int64_t jan31 = makeDate(2026, 1, 31, 12, 0, 0);
   EXPECT_EQ(addMonths(jan31, 1), makeDate(2026, 2, 28, 12, 0, 0)) << "day lowered to fit";

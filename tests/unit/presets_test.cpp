@@ -2,6 +2,7 @@
 // unusable and damaged files, and saving in one step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -20,137 +21,12 @@
 #include "texts/catalog.h"
 #include "timer/presets.h"
 #include "timer/settings.h"
+#include "presetsfixture.h"
 #include "tempfolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string bytesFromHex(const char* hex) {
-  std::string out;
-  for (const char* p = hex; *p;) {
-    if (*p == ' ') {
-      ++p;
-      continue;
-    }
-    out += static_cast<char>(std::stoi(std::string(p, 2), nullptr, 16));
-    p += 2;
-  }
-  return out;
-}
-
-void putInt(std::string& out, int64_t v, int width) {
-  for (int i = 0; i < width; ++i) out += static_cast<char>((static_cast<uint64_t>(v) >> (8 * i)) & 0xFF);
-}
-
-// A settings-file header with the given identification line, version and bytes.
-std::string header(const std::string& name, float version, int a = 1, int b = 1) {
-  std::string out = name + "\n";
-  uint32_t bits;
-  std::memcpy(&bits, &version, 4);
-  putInt(out, bits, 4);
-  putInt(out, a, 1);
-  putInt(out, b, 1);
-  return out;
-}
-
-std::string currentHeader() { return header(programText(2), 2.6f); }
-
-// Version (times 100) since which a record stores a field, and the value
-// records of older files get.
-struct Since {
-  const char* name;
-  int version;
-  int older;
-};
-const Since sinceTable[] = {{"gradientMiddle", 230, 100}, {"lockDisplayPosition", 240, 0},
-                            {"raiseDisplayOnAlarm", 210, 1}, {"notifyFlags", 250, 10},
-                            {"preAlarmMinutes", 250, 5},   {"showAlarmWindow", 250, 1}};
-const Since* sinceOf(const char* name) {
-  for (const Since& s : sinceTable)
-    if (std::strcmp(s.name, name) == 0) return &s;
-  return nullptr;
-}
-
-// A record as a file of version v stores it; files before 2.5 end each
-// record with one spare byte.
-std::string record(const Preset& p, int v, int spare = 0x55) {
-  std::string out;
-  putInt(out, 0xFEED, 4);
-  putInt(out, p.number, 1);
-  out += p.name + "\n";
-  const SettingsField* fields = settingsFields();
-  for (int i = 0; i < SettingsFieldCount; ++i) {
-    const SettingsField& f = fields[i];
-    const Since* since = sinceOf(f.name);
-    if (since && since->version > v) continue;
-    if (f.text) out += p.settings.*f.text + "\n";
-    else putInt(out, fieldValue(p.settings, f), f.width);
-  }
-  if (v < 250) putInt(out, spare, 1);
-  return out;
-}
-
-// What reading a record of version v gives: the fields it lacks hold the older values.
-TimerSettings asReadFrom(TimerSettings s, int v) {
-  const SettingsField* fields = settingsFields();
-  for (int i = 0; i < SettingsFieldCount; ++i) {
-    const Since* since = sinceOf(fields[i].name);
-    if (since && since->version > v) setFieldValue(s, fields[i], since->older);
-  }
-  return s;
-}
-
-// A preset whose every field differs from the defaults and from the values
-// older files get, with UTF-8 texts and negative numbers.
-Preset sample(int n) {
-  Preset p{static_cast<int8_t>(n), "K\xC3\xBC" "che " + std::to_string(n), TimerSettings{}};
-  TimerSettings& s = p.settings;
-  s.alarmRepeatMode = 2;
-  s.alarmRepeatCount = static_cast<int8_t>(7 + n);
-  s.restartAfterAlarm = 1;
-  s.restartMinutes = 15;
-  s.endAction = 3;
-  s.messageText = "Tea is ready \xE2\x98\x95";
-  s.programPath = "C:\\Tools\\run.exe";
-  s.programArguments = "-x \"a b\"";
-  s.confirmStandby = 1;
-  s.confirmHibernate = 1;
-  s.confirmShutdown = 0;
-  s.soundSource = 2;
-  s.builtinSoundIndex = 12;
-  s.soundFile = "Sounds\\Glocke \xC3\xBC.ogg";
-  s.soundVolume = 55;
-  s.soundBalance = 3;
-  s.limitSoundDuration = 0;
-  s.soundDurationSeconds = 321;
-  s.dialCentreColour = 0x11223344;
-  s.dialEdgeColour = 0x55667788;
-  s.dialMarkColour = 0x99AABBCC;
-  s.targetColour = 0xDDEEFF01;
-  s.gradientMiddle = 150;
-  s.showProgressRing = 0;
-  s.showTargetHands = 1;
-  s.showRemainingText = 1;
-  s.displayX = -1234;
-  s.displayY = -5;
-  s.displaySize = 300;
-  s.lockDisplayPosition = 1;
-  s.showDisplay = 0;
-  s.keepOnTop = 1;
-  s.hideTaskbarButton = 0;
-  s.raiseDisplayOnAlarm = 0;
-  s.notifyFlags = 7;
-  s.preAlarmMinutes = 12;
-  s.startMode = 2;
-  s.startMinutes = 700;
-  s.startHour = 13;
-  s.startMinute = 45;
-  s.autoStart = 1;
-  s.wakeFromSleep = 0;
-  s.showAlarmWindow = 0;
-  return p;
-}
 
 std::vector<Preset> defaultList() {
   std::vector<Preset> list;
@@ -376,33 +252,59 @@ TEST(PresetsFile, FailedSaveWritesNothing) {
 }
 
 #ifndef _WIN32
-// A save killed at any moment leaves either the old or the new file, never a
-// mixture or a cut file. The texts are long so a kill often lands mid-write.
+// A save killed at any moment leaves a file that loads to exactly the old or
+// the new presets, never a mixture, a cut file or none. Each round a child
+// process saves the other list over and over and is killed after a delay that
+// sweeps the length of a few saves, so kills land at every step of a save:
+// writing the temporary file, syncing it, renaming it. Small files keep the
+// thousand rounds quick.
 TEST(PresetsFile, KilledDuringSaveLeavesAWholeFile) {
   TempFolder temp;
   const std::string path = temp.folder() + "Presets";
-  std::vector<Preset> a = {factoryPreset(), sample(1)};
-  a[1].settings.messageText = std::string(300000, 'a');
-  std::vector<Preset> b = {factoryPreset(), sample(1), sample(2)};
-  b[2].settings.programArguments = std::string(200000, 'b');
-  const std::string bytesA = presetsToBytes(a, 1);
-  const std::string bytesB = presetsToBytes(b, 2);
-  ASSERT_EQ(savePresetsTo(path, a, 1), 1);
+  const std::vector<Preset> lists[2] = {{factoryPreset(), sample(1)}, {factoryPreset(), sample(1), sample(2)}};
+  const int selectedOf[2] = {1, 2};
 
-  for (int round = 0; round < 20; ++round) {
+  // How long one save takes on this machine, to spread the kills over it.
+  const int timedSaves = 20;
+  const auto started = std::chrono::steady_clock::now();
+  for (int i = 0; i < timedSaves; ++i) ASSERT_EQ(savePresetsTo(path, lists[i % 2], selectedOf[i % 2]), 1);
+  const auto took = std::chrono::steady_clock::now() - started;
+  const long saveMicros =
+      std::max(1L, static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(took).count()) / timedSaves);
+
+  int current = (timedSaves - 1) % 2;
+  int endedOld = 0, endedNew = 0;
+  for (int round = 0; round < 1000; ++round) {
+    const int next = 1 - current;
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      for (int i = 0;; ++i) savePresetsTo(path, i % 2 ? a : b, i % 2 ? 1 : 2);
+      for (;;) savePresetsTo(path, lists[next], selectedOf[next]);
     }
-    usleep(static_cast<useconds_t>(2000 + round * 900));
+    // 0 to 4.9 saves, in steps of a tenth.
+    usleep(static_cast<useconds_t>(round % 50 * saveMicros / 10));
     kill(child, SIGKILL);
     int status = 0;
-    waitpid(child, &status, 0);
-    std::string bytes;
-    ASSERT_EQ(plat::readFile(path, bytes), 1);
-    EXPECT_TRUE(bytes == bytesA || bytes == bytesB) << "round " << round << ": " << bytes.size() << " bytes";
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+
+    std::vector<Preset> list;
+    int selected = -99;
+    loadPresetsFrom(path, list, selected);
+    if (list == lists[next] && selected == selectedOf[next]) {
+      ++endedNew;
+      current = next;
+    } else if (list == lists[current] && selected == selectedOf[current]) {
+      ++endedOld;
+    } else {
+      std::string bytes;
+      plat::readFile(path, bytes);
+      FAIL() << "round " << round << ": the file holds neither list (" << bytes.size() << " bytes, "
+             << list.size() << " presets)";
+    }
   }
+  // Both outcomes occur, so the kills did fall before and after saves ended.
+  EXPECT_GT(endedOld, 0);
+  EXPECT_GT(endedNew, 0);
 }
 #endif
 

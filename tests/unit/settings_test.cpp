@@ -263,6 +263,14 @@ TEST(TimerSettings, StrictChecksCountCharactersOfShortPaths) {
   TempFolder temp;
   temp.file("ab", 10);
   temp.file("x.wav", 2048);
+  // Names that are shorter in characters than in bytes, made through the
+  // platform so that they are UTF-8 on every system.
+  const std::string twoUmlauts = "\xC3\xA4\xC3\xA4";                      // "ää": 2 characters, 4 bytes
+  const std::string sevenChars = "\xC3\xA4\xC3\xA4\xC3\xA4.wav";          // "äää.wav": 7 characters, 10 bytes
+  const std::string eightChars = "\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4.wav";  // "ääää.wav": 8 characters
+  ASSERT_EQ(plat::replaceFile(temp.folder() + twoUmlauts, std::string(10, 'x')), 1);
+  ASSERT_EQ(plat::replaceFile(temp.folder() + sevenChars, std::string(2048, 'x')), 1);
+  ASSERT_EQ(plat::replaceFile(temp.folder() + eightChars, std::string(2048, 'x')), 1);
   const fs::path savedCurrent = fs::current_path();
   fs::current_path(temp.folder());
   const std::string here = std::string(".") + plat::pathSeparator();
@@ -271,10 +279,13 @@ TEST(TimerSettings, StrictChecksCountCharactersOfShortPaths) {
   run.endAction = 3;
   EXPECT_EQ(validateSettings(run, 1, "ab", ""), -1) << "two characters are too short even for an existing file";
   EXPECT_EQ(validateSettings(run, 1, here + "ab", ""), 1);
+  EXPECT_EQ(validateSettings(run, 1, twoUmlauts, ""), -1) << "characters are counted, not bytes";
   TimerSettings file = defaultSettings();
   file.soundSource = 2;
   EXPECT_EQ(validateSettings(file, 1, "", "x.wav"), -1) << "five characters are too short";
   EXPECT_EQ(validateSettings(file, 1, "", here + here + here + "x.wav"), 1);
+  EXPECT_EQ(validateSettings(file, 1, "", sevenChars), -1) << "7 characters in 10 bytes";
+  EXPECT_EQ(validateSettings(file, 1, "", eightChars), 1) << "8 characters";
 
   fs::current_path(savedCurrent);
 }

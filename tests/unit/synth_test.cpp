@@ -423,14 +423,33 @@ std::string runCommand(const std::string& command, int& status) {
   return output;
 }
 
+// 1 when the environment variable CI is set (other than to "", "0" or
+// "false"). CI installs every tool these tests call (scripts/install-deps.sh),
+// so there a missing tool fails the test instead of skipping it.
+int runningInCi() {
+  const char* ci = std::getenv("CI");
+  if (!ci) return 0;
+  const std::string value = ci;
+  return value != "" && value != "0" && value != "false";
+}
+
 }  // namespace
+
+// Skips the test when the tool is missing, or fails it in CI.
+#define REQUIRE_TOOL(found, tool)                                                    \
+  do {                                                                               \
+    if (!(found)) {                                                                  \
+      if (runningInCi()) FAIL() << tool " is not installed (CI is set, so no skip)"; \
+      GTEST_SKIP() << tool " is not installed";                                      \
+    }                                                                                \
+  } while (0)
 
 TEST(Synth, SoxReadsTheWaveImage) {
   // A real reader: sox must accept the 18-byte format chunk and decode the
   // same samples.
   int status = 0;
   runCommand("sox --version 2>&1", status);
-  if (status != 0) GTEST_SKIP() << "sox is not installed";
+  REQUIRE_TOOL(status == 0, "sox");
   const std::vector<uint8_t> image = buildSynthWave(builtin("Deep bass 3"));  // 22050 Hz
   const std::string path = tempPath("sox.wav");
   writeBytes(path, image);
@@ -451,7 +470,7 @@ TEST(Synth, IndependentReferenceRendering) {
   // (single precision emulated) and compares sample for sample.
   int status = 0;
   runCommand("python3 --version 2>&1", status);
-  if (status != 0) GTEST_SKIP() << "python3 is not installed";
+  REQUIRE_TOOL(status == 0, "python3");
   const std::string script = std::string(TALLBELL_SOURCE_DIR) + "/tests/tools/synth_reference.py";
   // square, sine, sine with a pitch jump, sawtooth
   for (const char* name : {"Beep 1", "Beep 2", "Beep soft 1", "Bird 1"}) {

@@ -292,6 +292,21 @@ TEST(Language, PrimaryLanguageIdentifiers) {
   for (const auto& c : cases) EXPECT_EQ(languageForId(c.id), c.index) << std::hex << c.id;
 }
 
+// Only the indexes of the nine catalogs are taken; any other leaves the
+// language as it was.
+TEST(Language, CurrentLanguageKeepsToTheCatalogs) {
+  const int saved = currentLanguage();
+  const struct {
+    int set;
+    int current;
+  } steps[] = {{0, 0}, {8, 8}, {9, 8}, {-1, 8}, {LanguageCount + 3, 8}, {4, 4}, {9, 4}, {0, 0}, {-1, 0}};
+  for (const auto& step : steps) {
+    setCurrentLanguage(step.set);
+    EXPECT_EQ(currentLanguage(), step.current) << "after setting " << step.set;
+  }
+  setCurrentLanguage(saved);
+}
+
 TEST(Language, FileBytes) {
   EXPECT_EQ(languageFromFileBytes(languageFileBytes(0)), 0);
   EXPECT_EQ(languageFromFileBytes(languageFileBytes(8)), 8);
