@@ -1,6 +1,9 @@
 // The script protocol of the headless program (docs/driver.md).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
+
 #include "harness.h"
 
 namespace {
@@ -84,6 +87,75 @@ TEST(Driver, AnswerMustFitTheButtons) {
   EXPECT_EQ(s.expect("^error "), "error the message box has no yes button");
   s.send("answer ok");
   EXPECT_EQ(s.waitExit(), 0);
+}
+
+TEST(Driver, WindowsControlsAndTrayAreQueried) {
+  Folders f;
+  Session s({"-LicenseAgree"}, f.env());
+  s.send("start");
+  s.send("query windows");
+  s.send("query tray");
+  const std::string window = R"(^state window \d+ visible=[01] x=-?\d+ y=-?\d+ w=\d+ h=\d+ )"
+                             R"(topmost=[01] alpha=\d+ title="[^"]*"$)";
+  for (const char* id : {"109", "194", "195"}) {
+    const std::string line = s.expect("^state ");
+    EXPECT_NE(line.find(std::string("state window ") + id + " "), std::string::npos) << line;
+    EXPECT_TRUE(std::regex_search(line, std::regex(window))) << line;
+  }
+  EXPECT_TRUE(std::regex_search(s.expect("^state "),
+                                std::regex(R"(^state tray icon=207 image=7 tooltip="[^"]+"$)")))
+      << "the window lines end before the tray's";
+  s.send("query controls 195");
+  const std::string control = s.expect("^state control 196 ");
+  EXPECT_EQ(control, R"(state control 196 kind=frame text="" state=0 enabled=1 visible=1 focus=0)");
+}
+
+TEST(Driver, TypingIsDoneWhenTheProgramIsIdle) {
+  Folders f;
+  Session s({"-LicenseAgree"}, f.env());
+  s.send("start");
+  // Lost while the panel is hidden: no user can reach it.
+  s.send("query controls 195");
+  const std::string before = s.expect("^state control 198 ");
+  s.send("type 195 198 7");
+  s.send("wait idle");
+  s.send("query controls 195");
+  EXPECT_EQ(s.expect("^state control 198 "), before);
+  // The panel's own thread applies the keystrokes; "wait idle" waits for it.
+  s.send("key 194 ctrl+a");
+  s.send("wait idle");
+  s.send("type 195 198 42");
+  s.send("wait idle");
+  s.send("query controls 195");
+  EXPECT_NE(s.expect(R"(^state control 198 kind=digits text="42" .* focus=1$)"), "");
+  const std::vector<std::string> all = s.lines();
+  EXPECT_EQ(std::count_if(all.begin(), all.end(),
+                          [](const std::string& l) { return l.rfind("timeout", 0) == 0; }),
+            0);
+}
+
+TEST(Driver, InputErrorsAreReported) {
+  Folders f;
+  Session s({"-LicenseAgree"}, f.env());
+  s.send("start");
+  const struct {
+    const char* command;
+    const char* error;
+  } cases[] = {
+      {"key 4242 ctrl+a", "error no window 4242"},
+      {"key 194 hyper+q", "error unknown key hyper+q"},
+      {"click 195 4242", "error no control 4242 in window 195"},
+      {"type 195 197 x", "error control 197 takes no text"},
+      {"mouse 194 sideways 1 1", "error unknown mouse button sideways"},
+      {"choose 84", "error no menu is open"},
+      {"query controls 4242", "error no window 4242"},
+      {"select 195 198 1", "error control 198 has no choice"},
+      {"drag 194 1", "error unknown command: drag 194 1"},
+  };
+  for (const auto& c : cases) {
+    s.send(c.command);
+    EXPECT_EQ(s.expect("^error "), c.error) << c.command;
+  }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The scripted clock: program time runs at `speed` times real time and can be
 // set and skipped by the driver; every sleep and timed wait follows it.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <set>
 #include <thread>
 
 #include "platform/clock.h"
@@ -11,7 +13,6 @@
 namespace headless {
 
 std::mutex clockMutex;
-std::condition_variable clockChanged;
 
 namespace {
 
@@ -28,6 +29,8 @@ struct ClockState {
   bool ready = false;
 };
 ClockState state;
+// Threads asleep in waitOnce (guarded by clockMutex).
+std::set<Waiter*> sleepers;
 
 int64_t localNowMs() {
   const std::time_t t = std::time(nullptr);
@@ -59,48 +62,70 @@ int64_t ticksLocked() {
   return state.tickAtAnchor + static_cast<int64_t>(realMs * state.speed);
 }
 
+Waiter& threadWaiter() {
+  thread_local Waiter w;
+  return w;
+}
+
+int64_t wallClockLocked() { return ticksLocked() + state.wallOffset; }
+
+void waitOnce(std::unique_lock<std::mutex>& lock, Waiter& w, int64_t deadlineTick) {
+  // Registered only while asleep, so a clock change reaches exactly the
+  // threads that sleep; the registration and the wait happen under the lock,
+  // so no wake-up falls between the caller's check and the sleep.
+  sleepers.insert(&w);
+  if (deadlineTick < 0 || state.speed <= 0.0) {
+    // Without a deadline, or with a frozen clock, only a change ends the wait.
+    w.cv.wait(lock);
+  } else {
+    const int64_t now = ticksLocked();
+    if (now < deadlineTick) {
+      // Capped so that a far deadline at a slow speed cannot overflow the
+      // clock arithmetic; the caller simply waits again.
+      const double realMs =
+          std::min(static_cast<double>(deadlineTick - now) / state.speed, 3600000.0);
+      w.cv.wait_for(lock, std::chrono::duration<double, std::milli>(realMs + 0.05));
+    }
+  }
+  sleepers.erase(&w);
+}
+
 bool waitUntil(std::unique_lock<std::mutex>& lock, int64_t deadlineTick,
-               const std::function<bool()>& ready) {
+               const std::function<bool()>& ready, Waiter& w) {
   for (;;) {
     if (ready()) return true;
-    const int64_t now = ticksLocked();
-    if (deadlineTick >= 0 && now >= deadlineTick) return false;
-    if (deadlineTick < 0 || state.speed <= 0.0) {
-      // Frozen clock or no deadline: only a change can end the wait. A bounded
-      // real wait keeps a missed wake-up from hanging the thread for long.
-      clockChanged.wait_for(lock, std::chrono::milliseconds(200));
-    } else {
-      const double realMs = static_cast<double>(deadlineTick - now) / state.speed;
-      clockChanged.wait_for(lock, std::chrono::duration<double, std::milli>(realMs + 0.05));
-    }
+    if (deadlineTick >= 0 && ticksLocked() >= deadlineTick) return false;
+    waitOnce(lock, w, deadlineTick);
   }
 }
 
-void notifyAll() { clockChanged.notify_all(); }
+void notifyAll() {
+  for (Waiter* w : sleepers) w->cv.notify_one();
+}
 
 void setWallClock(int64_t localMs) {
   std::lock_guard<std::mutex> g(clockMutex);
   state.wallOffset = localMs - ticksLocked();
-  clockChanged.notify_all();
+  notifyAll();
 }
 
 void skipClock(int64_t ms) {
   std::lock_guard<std::mutex> g(clockMutex);
   reanchor();
   state.tickAtAnchor += ms;
-  clockChanged.notify_all();
+  notifyAll();
 }
 
 void setClockSpeed(double speed) {
   std::lock_guard<std::mutex> g(clockMutex);
   reanchor();
   state.speed = speed < 0 ? 0 : speed;
-  clockChanged.notify_all();
+  notifyAll();
 }
 
 int64_t wallClockMs() {
   std::lock_guard<std::mutex> g(clockMutex);
-  return ticksLocked() + state.wallOffset;
+  return wallClockLocked();
 }
 
 }  // namespace headless
@@ -141,6 +166,7 @@ int currentThreadId() {
 
 struct Signal {
   bool set = false;
+  std::set<headless::Waiter*> waiters;  // threads in waitSignal
 };
 
 Signal* createSignal() { return new Signal; }
@@ -149,7 +175,7 @@ void destroySignal(Signal* s) { delete s; }
 void setSignal(Signal* s) {
   std::lock_guard<std::mutex> g(headless::clockMutex);
   s->set = true;
-  headless::clockChanged.notify_all();
+  for (headless::Waiter* w : s->waiters) w->cv.notify_one();
 }
 
 void resetSignal(Signal* s) {
@@ -160,7 +186,11 @@ void resetSignal(Signal* s) {
 int waitSignal(Signal* s, int ms) {
   std::unique_lock<std::mutex> lock(headless::clockMutex);
   const int64_t deadline = ms < 0 ? -1 : headless::ticksLocked() + ms;
-  return headless::waitUntil(lock, deadline, [s] { return s->set; }) ? 1 : 0;
+  headless::Waiter& w = headless::threadWaiter();
+  s->waiters.insert(&w);
+  const bool set = headless::waitUntil(lock, deadline, [s] { return s->set; }, w);
+  s->waiters.erase(&w);
+  return set ? 1 : 0;
 }
 
 }  // namespace plat

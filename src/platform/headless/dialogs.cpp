@@ -69,9 +69,11 @@ int waitForProgramReady(int realMs) {
       if (!openBoxes.empty()) return 1;
     }
     {
+      // A box opens under its own lock, so the wait for idleness is bounded
+      // to look at the boxes again now and then.
       std::unique_lock<std::mutex> lock(clockMutex);
-      if (mainThreadIdleLocked()) return 1;
-      clockChanged.wait_for(lock, std::chrono::milliseconds(5));
+      if (programIdleLocked()) return 1;
+      idleChanged.wait_for(lock, std::chrono::milliseconds(5));
     }
   }
   return 0;

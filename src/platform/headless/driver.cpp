@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/query.h"
 #include "platform/headless/internal.h"
@@ -76,11 +78,118 @@ std::string describeClock() {
   return std::string("clock ") + buf + " tick " + std::to_string(ticksLocked());
 }
 
+// Parses a whole decimal number.
+bool parseInt(const std::string& text, int& v) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  const long n = std::strtol(text.c_str(), &end, 10);
+  if (*end || n < INT32_MIN || n > INT32_MAX) return false;
+  v = static_cast<int>(n);
+  return true;
+}
+
+// The rest of a command line after its first n words and the one blank that
+// follows them (the text of "type", which may hold blanks of its own).
+std::string restAfterWords(const std::string& line, int n) {
+  size_t i = 0;
+  for (int k = 0; k < n; ++k) {
+    while (i < line.size() && line[i] == ' ') ++i;
+    while (i < line.size() && line[i] != ' ') ++i;
+  }
+  return i < line.size() ? line.substr(i + 1) : std::string();
+}
+
+void reportError(const std::string& error) {
+  if (!error.empty()) emit("error " + error);
+}
+
+// The commands of the user's hands: keys, typing, clicks, the mouse, menus,
+// the tray icon and the system around the program. Returns false when the
+// line is none of them.
+bool runUserCommand(const std::string& line, const std::string& word, std::istringstream& in) {
+  std::vector<std::string> args;
+  for (std::string a; in >> a;) args.push_back(a);
+  std::vector<int> nums(args.size(), 0);
+  std::vector<bool> isNum(args.size(), false);
+  for (size_t i = 0; i < args.size(); ++i) isNum[i] = parseInt(args[i], nums[i]);
+  auto numbers = [&](size_t from, size_t count) {
+    if (args.size() != from + count) return false;
+    for (size_t i = from; i < from + count; ++i)
+      if (!isNum[i]) return false;
+    return true;
+  };
+  if (word == "key" && args.size() == 2 && isNum[0]) {
+    int key = 0, modifiers = 0;
+    if (!parseKeyCombo(args[1], key, modifiers)) reportError("unknown key " + args[1]);
+    else reportError(userKey(nums[0], key, modifiers));
+  } else if (word == "type" && args.size() >= 2 && isNum[0] && isNum[1]) {
+    reportError(userType(nums[0], nums[1], restAfterWords(line, 3)));
+  } else if (word == "click" && numbers(0, 2)) {
+    reportError(userClick(nums[0], nums[1]));
+  } else if (word == "mouse" && args.size() == 4 && isNum[0] && numbers(2, 2)) {
+    reportError(userMouse(nums[0], args[1], nums[2], nums[3]));
+  } else if (word == "wheel" && numbers(0, 4)) {
+    reportError(userWheel(nums[0], nums[1], nums[2], nums[3]));
+  } else if (word == "drag" && numbers(0, 3)) {
+    reportError(userDrag(nums[0], nums[1], nums[2]));
+  } else if (word == "select" && numbers(0, 3)) {
+    reportError(userSelect(nums[0], nums[1], nums[2]));
+  } else if (word == "pointer" && numbers(0, 2)) {
+    userPointer(nums[0], nums[1]);
+  } else if (word == "close" && numbers(0, 1)) {
+    reportError(userClose(nums[0]));
+  } else if (word == "activate" && args.size() == 1 && args[0] == "other") {
+    userActivateOther();
+  } else if (word == "choose" && args.size() == 1 && (isNum[0] || args[0] == "none")) {
+    reportError(userChoose(nums[0], isNum[0] ? 0 : 1));
+  } else if (word == "tray" && args.size() == 1) {
+    reportError(userTray(args[0]));
+  } else if (word == "power" && args.size() == 2 && args[0] == "refuse" &&
+             (args[1] == "on" || args[1] == "off")) {
+    setPowerRefused(args[1] == "on");
+  } else if (word == "wake" && args.size() == 2 && args[0] == "unsupported" &&
+             (args[1] == "on" || args[1] == "off")) {
+    setWakeUnsupported(args[1] == "on");
+  } else if (word == "shell" && args.size() == 1 && args[0] == "restart") {
+    userShellRestart();
+  } else if (word == "display" && args.size() == 1 && args[0] == "changed") {
+    userDisplayChanged();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Queries of the backend's own objects; false for the program's own names.
+bool runBackendQuery(const std::string& a, const std::string& b) {
+  std::vector<std::string> lines;
+  int n = 0;
+  if (a == "windows" && b.empty()) {
+    lines = describeWindows();
+  } else if (a == "controls" && parseInt(b, n)) {
+    if (!describeControls(n, lines)) reportError("no window " + b);
+  } else if (a == "tray" && b.empty()) {
+    lines.push_back(describeTray());
+  } else if (a == "menu" && parseInt(b, n)) {
+    if (!describeMenu(n, lines)) reportError("no menu " + b);
+  } else {
+    return false;
+  }
+  for (const std::string& l : lines) emit("state " + l);
+  return true;
+}
+
 void runCommand(const std::string& line) {
   std::istringstream in(line);
   std::string word;
   in >> word;
   if (word.empty() || word[0] == '#') return;
+  {
+    std::istringstream user(line);
+    std::string skip;
+    user >> skip;
+    if (runUserCommand(line, word, user)) return;
+  }
   std::string a, b;
   in >> a >> b;
   int64_t ms = 0;
@@ -124,6 +233,7 @@ void runCommand(const std::string& line) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   } else if (word == "language" && !a.empty()) {
     setDriverLanguageId(static_cast<int>(std::strtol(a.c_str(), nullptr, 0)));
+  } else if (word == "query" && runBackendQuery(a, b)) {
   } else if (word == "query" && !a.empty()) {
     emit("state " + a + " " + describeState(a));
   } else {
@@ -148,11 +258,21 @@ void readScript() {
 
 }  // namespace
 
+namespace {
+std::function<void(const std::string&)> outputObserver;  // guarded by outMutex
+}
+
 void emit(const std::string& line) {
   std::lock_guard<std::mutex> g(outMutex);
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
+  if (outputObserver) outputObserver(line);
+}
+
+void observeOutput(std::function<void(const std::string&)> fn) {
+  std::lock_guard<std::mutex> g(outMutex);
+  outputObserver = std::move(fn);
 }
 
 std::string quote(const std::string& text) {

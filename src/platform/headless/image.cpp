@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/headless/internal.h"
 #include "platform/image.h"
 
 namespace {
@@ -26,3 +27,14 @@ void deleteFont(int font) {
 }
 
 }  // namespace plat
+
+namespace headless {
+
+int fontPixelHeight(int font) {
+  std::lock_guard<std::mutex> g(fontMutex);
+  auto it = fonts.find(font);
+  if (it == fonts.end()) return 0;
+  return it->second.height < 0 ? -it->second.height : it->second.height;
+}
+
+}  // namespace headless

@@ -1,24 +1,41 @@
-// Shared state of the headless backend: the scripted clock and the driver's output.
+// Shared state of the headless backend: the scripted clock, the waits that
+// follow it, the driver's output and the user input the driver feeds in.
 #pragma once
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace headless {
 
-// The one lock of the backend's clock; every timed wait sleeps on clockChanged.
+// The one lock of the backend: the clock, the GUI objects and every event
+// queue live behind it.
 extern std::mutex clockMutex;
-extern std::condition_variable clockChanged;
+
+// One sleeping thread's wake-up. A thread waits on its own waiter, so a
+// change wakes only the threads it concerns; clock changes wake them all.
+struct Waiter {
+  std::condition_variable cv;
+};
+// The calling thread's waiter for plain sleeps and signal waits.
+Waiter& threadWaiter();
 
 // Program ticks in milliseconds (advance with real time times the speed, and by skips).
 int64_t ticksLocked();
+// Local wall-clock milliseconds of the date model (clockMutex held).
+int64_t wallClockLocked();
+// Sleeps once on w (clockMutex held by lock) until it is woken, a clock change
+// happens or the program clock reaches deadlineTick (< 0: no deadline). The
+// caller re-checks its condition afterwards; a wake-up may be spurious.
+void waitOnce(std::unique_lock<std::mutex>& lock, Waiter& w, int64_t deadlineTick);
 // Waits (clockMutex held by lock) until ready() or the program clock reaches
-// deadlineTick (< 0: no deadline); returns ready().
+// deadlineTick (< 0: no deadline); returns ready(). Whoever makes ready() true
+// must wake the waiter (or call notifyAll) while holding the lock.
 bool waitUntil(std::unique_lock<std::mutex>& lock, int64_t deadlineTick,
-               const std::function<bool()>& ready);
-// Wakes every waiter after a change that may satisfy its condition.
+               const std::function<bool()>& ready, Waiter& w = threadWaiter());
+// Wakes every sleeping thread (clockMutex held): the clock has changed.
 void notifyAll();
 
 // Clock control for the driver.
@@ -31,6 +48,8 @@ int64_t wallClockMs();
 void emit(const std::string& line);
 // Quotes a text for the protocol: "..." with \" \\ \n \r \t escapes.
 std::string quote(const std::string& text);
+// Also hands every printed line to fn (null: stop); for tests of the backend.
+void observeOutput(std::function<void(const std::string&)> fn);
 
 // Driver settings that stand in for the user's system.
 int driverLanguageId();
@@ -41,9 +60,12 @@ void setDriverLanguageId(int id);
 namespace headless {
 int answerBox(const std::string& answer, int realMs);
 void markMainThread();
-// True while the main thread waits for events with none queued (clockMutex held).
-bool mainThreadIdleLocked();
-// Waits up to realMs until the main thread is idle or a message box is open.
+// True while the main thread and every thread that owns windows wait for
+// events with none queued (clockMutex held).
+bool programIdleLocked();
+// Woken (clockMutex held) whenever a thread starts waiting for events.
+extern std::condition_variable idleChanged;
+// Waits up to realMs until the program is idle or a message box is open.
 int waitForProgramReady(int realMs);
 int waitForBox(int realMs);
 // Reads the script until "start" (or its end) on a thread of its own; returns
@@ -51,4 +73,41 @@ int waitForBox(int realMs);
 void startDriver();
 // True once startDriver has run: a script answers message boxes.
 bool driverRunning();
+// Pixel height of a font made by createFont (0 when unknown).
+int fontPixelHeight(int font);
+}  // namespace headless
+
+// The user's input, as the driver hands it in. Each call checks the objects
+// it names and returns "" or an error text for the script; the input itself
+// is queued for the thread that owns the window and takes effect when that
+// thread takes it from its queue, in order with everything else it handles.
+namespace headless {
+// Key combination words: "ctrl+a", "return", "alt+f4", "apps"; 0 when unknown.
+int parseKeyCombo(const std::string& combo, int& key, int& modifiers);
+std::string userKey(int window, int key, int modifiers);
+std::string userType(int window, int control, const std::string& text);
+std::string userClick(int window, int control);
+// button: "left", "double", "right", "middle"; x, y client coordinates.
+std::string userMouse(int window, const std::string& button, int x, int y);
+std::string userWheel(int window, int notches, int x, int y);
+std::string userDrag(int window, int dx, int dy);
+std::string userSelect(int window, int control, int value);
+void userPointer(int x, int y);
+std::string userClose(int window);
+void userActivateOther();
+// Chooses an entry of the menu popped up last; "none" closes it unchosen (id 0).
+std::string userChoose(int id, int none);
+// button: "left", "double", "right", "middle", "right-double".
+std::string userTray(const std::string& button);
+void userShellRestart();
+void userDisplayChanged();
+void setPowerRefused(int on);
+void setWakeUnsupported(int on);
+
+// State descriptions for "query": one line per object, without the "state " word.
+std::vector<std::string> describeWindows();
+// Returns 0 when the window does not exist.
+int describeControls(int window, std::vector<std::string>& lines);
+std::string describeTray();
+int describeMenu(int menu, std::vector<std::string>& lines);
 }  // namespace headless
