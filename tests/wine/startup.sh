@@ -16,59 +16,15 @@ set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 program=$(realpath "$1")
 driverExe=$(realpath "$2")
-wineRun=${WINE_RUN:-$here/../../scripts/wine-run.sh}
+# shellcheck source=SCRIPTDIR/session.sh
+. "$here/session.sh"
 
-failures=0
-pass() { echo "ok   $*"; }
-fail() { echo "FAIL $*"; failures=$((failures + 1)); }
-check() { local what=$1; shift; if "$@"; then pass "$what"; else fail "$what"; fi; }
-now() { date +%s%N; }
-# Seconds since a time taken with now, with two decimals.
-since() { local ms=$(( ($(now) - $1) / 1000000 )); printf '%d.%02d' $((ms / 1000)) $((ms % 1000 / 10)); }
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/tallbell-wine.XXXXXX")
-xvfbPid=""
 firstPid=""
-cleanup() {
-  [ -n "$firstPid" ] && kill "$firstPid" 2>/dev/null
-  if [ -d "$work/prefix" ]; then
-    WINEPREFIX=$work/prefix wineserver -k >/dev/null 2>&1
-    WINEPREFIX=$work/prefix wineserver -w >/dev/null 2>&1
-  fi
-  [ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null && wait "$xvfbPid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck disable=SC2317 # called at the end by session.sh
+scriptCleanup() { [ -n "$firstPid" ] && kill "$firstPid" 2>/dev/null; }
 
-# --- virtual display -------------------------------------------------------
-if ! command -v Xvfb >/dev/null 2>&1 && [ "$(id -u)" = 0 ]; then
-  DEBIAN_FRONTEND=noninteractive apt-get -q -y -o DPkg::Lock::Timeout=300 install \
-    --no-install-recommends xvfb >/dev/null 2>&1 </dev/null
-fi
-if ! command -v Xvfb >/dev/null 2>&1; then
-  echo "SKIP: Xvfb is not installed"
-  exit 77
-fi
-# -displayfd lets the server pick a free display number and report it.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfbPid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfbPid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ ! -s "$work/display" ]; then
-  echo "SKIP: Xvfb did not start"
-  cat "$work/xvfb.log"
-  exit 77
-fi
-export DISPLAY=:$(head -n1 "$work/display")
-
-# --- Wine prefix and the program's folder ----------------------------------
-export WINEPREFIX=$work/prefix
-started=$(now)
-"$wineRun" cmd /c exit 0 || { echo "FAIL: the Wine prefix could not be set up"; exit 1; }
-echo "wine prefix ready in $(since "$started") s"
+startDisplay
+startPrefix
 
 # A copy of the program in a folder of its own: -Uninstall deletes files
 # beside the program, which must not be the build folder.

@@ -1,17 +1,37 @@
 // A stand-in user for the Windows program under Wine: finds its windows,
-// reads their texts, clicks buttons and waits for the process to end.
+// reads their texts and state, clicks buttons, presses keys, types into
+// entries and waits for windows and for the process to end.
 //
 //   windriver windows
 //   windriver wait-window TITLE TIMEOUT_MS [PROCESS_NAME]
 //   windriver click TITLE BUTTON_TEXT [TIMEOUT_MS] [PROCESS_NAME]
 //   windriver wait-exit PID|PROCESS_NAME [TIMEOUT_MS]
+//   windriver state NUMBER...
+//   windriver wait NUMBER visible|hidden|exists|gone TIMEOUT_MS
+//   windriver controls NUMBER
+//   windriver key NUMBER COMBO
+//   windriver type NUMBER CONTROL TEXT
+//   windriver press NUMBER CONTROL
 //
 // TITLE matches any visible top-level window whose title contains it (an
 // empty TITLE matches every titled or untitled visible window); PROCESS_NAME
 // limits the search to the windows of processes with that file name, such as
-// Tallbell.exe. Texts are printed as UTF-8 lines "title: ...", "pid: ...",
-// "static: ..." and "button: ...". Exit codes: 0 done, 1 timed out or not
-// found, 2 usage error.
+// Tallbell.exe. NUMBER is the program's own number of a window (the window
+// property the program sets), CONTROL a control id. Texts are printed as
+// UTF-8 lines "title: ...", "pid: ...", "static: ..." and "button: ...".
+//
+// state prints one line per window:
+//   window N visible=0|1 x=X y=Y w=W h=H alpha=A|- topmost=0|1 layered=0|1
+//     clickthrough=0|1 toolwindow=0|1 title="..."
+// or "window N missing". wait polls every 20 ms until the window is visible,
+// hidden (or missing), exists or is gone, then prints its state line and
+// "at: HH:MM:SS.mmm" (local time). controls prints one line per child:
+//   control ID class=CLASS visible=0|1 enabled=0|1 checked=0|1 focus=0|1 text="..."
+// key brings the window to the foreground and presses COMBO (ctrl+a,
+// alt+space, return, escape, f1, ctrl+5, apps, alt+f4, ...) with SendInput.
+// type replaces the text of an entry as a user does who selects it all and
+// types: one WM_CHAR per character. press clicks a button (BM_CLICK).
+// Exit codes: 0 done, 1 timed out or not found, 2 usage error.
 #include <windows.h>
 
 #include <tlhelp32.h>  // after windows.h, which it relies on
@@ -22,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -29,8 +50,8 @@ namespace {
 
 std::string toUtf8(const std::wstring& text) {
   if (text.empty()) return std::string();
-  int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
-                                 0, nullptr, nullptr);
+  int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                 nullptr, nullptr);
   std::string bytes(static_cast<size_t>(size), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
                       nullptr, nullptr);
@@ -230,8 +251,8 @@ int commandWaitExit(const std::wstring& target, DWORD timeoutMs) {
       CloseHandle(snapshot);
     }
   }
-  HANDLE process = pid ? OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid)
-                       : nullptr;
+  HANDLE process =
+      pid ? OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid) : nullptr;
   if (!process) {
     std::fprintf(stderr, "windriver: no process \"%s\"\n", toUtf8(target).c_str());
     return 1;
@@ -246,6 +267,267 @@ int commandWaitExit(const std::wstring& target, DWORD timeoutMs) {
     return 1;
   }
   std::printf("exit: %lu\n", static_cast<unsigned long>(code));
+  std::fflush(stdout);
+  return 0;
+}
+
+// --- the program's numbered windows -----------------------------------------
+
+// The window property that carries the program's number of a window (the
+// same name as in the program's Win32 backend).
+const wchar_t* const windowNumberProperty = L"TallbellWindowNumber";
+
+int windowNumber(HWND window) {
+  return static_cast<int>(reinterpret_cast<INT_PTR>(GetPropW(window, windowNumberProperty)));
+}
+
+struct NumberSearch {
+  int number;
+  HWND found;
+};
+
+BOOL CALLBACK matchNumber(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<NumberSearch*>(param);
+  if (windowNumber(window) != search->number) return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
+// The top-level window (shown or not) that carries this number, or null.
+HWND numberedWindow(int number) {
+  NumberSearch search{number, nullptr};
+  EnumWindows(matchNumber, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+std::string quoted(const std::wstring& text) {
+  std::string out = "\"";
+  for (char c : toUtf8(text)) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (c == '\n') {
+      out += "\\n";
+      continue;
+    }
+    if (c == '\r') {
+      out += "\\r";
+      continue;
+    }
+    out += c;
+  }
+  return out + "\"";
+}
+
+void printState(int number) {
+  HWND window = numberedWindow(number);
+  if (!window) {
+    std::printf("window %d missing\n", number);
+    std::fflush(stdout);
+    return;
+  }
+  RECT r{};
+  GetWindowRect(window, &r);
+  const LONG ex = GetWindowLongW(window, GWL_EXSTYLE);
+  std::string alpha = "-";
+  BYTE value = 0;
+  DWORD flags = 0;
+  if ((ex & WS_EX_LAYERED) && GetLayeredWindowAttributes(window, nullptr, &value, &flags) &&
+      (flags & LWA_ALPHA))
+    alpha = std::to_string(value);
+  std::printf(
+      "window %d visible=%d x=%ld y=%ld w=%ld h=%ld alpha=%s topmost=%d layered=%d "
+      "clickthrough=%d toolwindow=%d title=%s\n",
+      number, IsWindowVisible(window) ? 1 : 0, r.left, r.top, r.right - r.left, r.bottom - r.top,
+      alpha.c_str(), (ex & WS_EX_TOPMOST) ? 1 : 0, (ex & WS_EX_LAYERED) ? 1 : 0,
+      (ex & WS_EX_TRANSPARENT) ? 1 : 0, (ex & WS_EX_TOOLWINDOW) ? 1 : 0,
+      quoted(windowText(window)).c_str());
+  std::fflush(stdout);
+}
+
+int commandState(int argc, wchar_t** argv) {
+  for (int i = 2; i < argc; ++i) printState(static_cast<int>(std::wcstol(argv[i], nullptr, 10)));
+  return 0;
+}
+
+int commandWait(int number, const std::wstring& condition, DWORD timeoutMs) {
+  if (condition != L"visible" && condition != L"hidden" && condition != L"exists" &&
+      condition != L"gone") {
+    std::fprintf(stderr, "windriver: unknown condition \"%s\"\n", toUtf8(condition).c_str());
+    return 2;
+  }
+  ULONGLONG end = GetTickCount64() + timeoutMs;
+  for (;;) {
+    HWND window = numberedWindow(number);
+    const bool visible = window && IsWindowVisible(window);
+    const bool met = (condition == L"visible" && visible) || (condition == L"hidden" && !visible) ||
+                     (condition == L"exists" && window) || (condition == L"gone" && !window);
+    if (met) {
+      SYSTEMTIME now;
+      GetLocalTime(&now);
+      printState(number);
+      std::printf("at: %02d:%02d:%02d.%03d\n", now.wHour, now.wMinute, now.wSecond,
+                  now.wMilliseconds);
+      std::fflush(stdout);
+      return 0;
+    }
+    if (GetTickCount64() >= end) {
+      std::fprintf(stderr, "windriver: window %d not %s within %lu ms\n", number,
+                   toUtf8(condition).c_str(), static_cast<unsigned long>(timeoutMs));
+      printState(number);
+      return 1;
+    }
+    Sleep(20);
+  }
+}
+
+// The control with the keyboard focus in the window's thread, or null.
+HWND focusOf(HWND window) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
+  return info.hwndFocus;
+}
+
+int commandControls(int number) {
+  HWND window = numberedWindow(number);
+  if (!window) {
+    std::fprintf(stderr, "windriver: no window %d\n", number);
+    return 1;
+  }
+  HWND focus = focusOf(window);
+  for (HWND child : children(window)) {
+    if (GetParent(child) != window) continue;
+    const std::wstring kind = className(child);
+    int checked = 0;
+    if (_wcsicmp(kind.c_str(), L"Button") == 0) {
+      DWORD_PTR state = 0;
+      SendMessageTimeoutW(child, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 2000, &state);
+      checked = state == BST_CHECKED;
+    }
+    std::printf("control %d class=%s visible=%d enabled=%d checked=%d focus=%d text=%s\n",
+                GetDlgCtrlID(child), toUtf8(kind).c_str(), IsWindowVisible(child) ? 1 : 0,
+                IsWindowEnabled(child) ? 1 : 0, checked, child == focus ? 1 : 0,
+                quoted(windowText(child)).c_str());
+  }
+  std::fflush(stdout);
+  return 0;
+}
+
+HWND childControl(HWND window, int control) {
+  for (HWND child : children(window))
+    if (GetParent(child) == window && GetDlgCtrlID(child) == control) return child;
+  return nullptr;
+}
+
+// Virtual key of a key name (letters and digits stand for themselves).
+WORD keyCode(const std::wstring& name) {
+  static const struct {
+    const wchar_t* name;
+    WORD key;
+  } keys[] = {{L"return", VK_RETURN}, {L"enter", VK_RETURN}, {L"escape", VK_ESCAPE},
+              {L"space", VK_SPACE},   {L"tab", VK_TAB},      {L"apps", VK_APPS},
+              {L"f1", VK_F1},         {L"f4", VK_F4},        {L"backspace", VK_BACK},
+              {L"up", VK_UP},         {L"down", VK_DOWN},    {L"left", VK_LEFT},
+              {L"right", VK_RIGHT}};
+  for (const auto& k : keys)
+    if (_wcsicmp(name.c_str(), k.name) == 0) return k.key;
+  if (name.size() == 1 && std::iswalnum(name[0])) return static_cast<WORD>(std::towupper(name[0]));
+  return 0;
+}
+
+INPUT keyInput(WORD key, bool up) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = key;
+  input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
+  input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  return input;
+}
+
+// Makes the window the foreground window, as a user's click on it would;
+// returns 1 once it is.
+int bringToForeground(HWND window) {
+  for (int i = 0; i < 50; ++i) {
+    if (GetForegroundWindow() == window) return 1;
+    SetForegroundWindow(window);
+    Sleep(20);
+  }
+  return GetForegroundWindow() == window;
+}
+
+int commandKey(int number, const std::wstring& combo) {
+  HWND window = numberedWindow(number);
+  if (!window) {
+    std::fprintf(stderr, "windriver: no window %d\n", number);
+    return 1;
+  }
+  std::vector<WORD> modifiers;
+  WORD key = 0;
+  size_t start = 0;
+  for (;;) {
+    size_t plus = combo.find(L'+', start);
+    std::wstring part =
+        combo.substr(start, plus == std::wstring::npos ? std::wstring::npos : plus - start);
+    if (plus == std::wstring::npos) {
+      key = keyCode(part);
+      break;
+    }
+    if (_wcsicmp(part.c_str(), L"ctrl") == 0) modifiers.push_back(VK_CONTROL);
+    else if (_wcsicmp(part.c_str(), L"alt") == 0) modifiers.push_back(VK_MENU);
+    else if (_wcsicmp(part.c_str(), L"shift") == 0) modifiers.push_back(VK_SHIFT);
+    else key = 0;
+    start = plus + 1;
+  }
+  if (!key) {
+    std::fprintf(stderr, "windriver: unknown key \"%s\"\n", toUtf8(combo).c_str());
+    return 2;
+  }
+  if (!bringToForeground(window)) {
+    std::fprintf(stderr, "windriver: window %d does not come to the foreground\n", number);
+    return 1;
+  }
+  std::vector<INPUT> inputs;
+  for (WORD m : modifiers) inputs.push_back(keyInput(m, false));
+  inputs.push_back(keyInput(key, false));
+  inputs.push_back(keyInput(key, true));
+  for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
+    inputs.push_back(keyInput(*it, true));
+  const UINT sent = SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+  if (sent != inputs.size()) {
+    std::fprintf(stderr, "windriver: SendInput sent %u of %u inputs\n", sent,
+                 static_cast<unsigned>(inputs.size()));
+    return 1;
+  }
+  std::printf("key: %s\n", toUtf8(combo).c_str());
+  std::fflush(stdout);
+  return 0;
+}
+
+int commandType(int number, int control, const std::wstring& text) {
+  HWND window = numberedWindow(number);
+  HWND entry = window ? childControl(window, control) : nullptr;
+  if (!entry) {
+    std::fprintf(stderr, "windriver: no control %d in window %d\n", control, number);
+    return 1;
+  }
+  // Posted like the keyboard's characters, so they queue behind whatever
+  // the window still has to do; the selection comes first.
+  PostMessageW(entry, EM_SETSEL, 0, -1);
+  for (wchar_t c : text) PostMessageW(entry, WM_CHAR, c, 1);
+  std::printf("typed: %s\n", quoted(text).c_str());
+  std::fflush(stdout);
+  return 0;
+}
+
+int commandPress(int number, int control) {
+  HWND window = numberedWindow(number);
+  HWND button = window ? childControl(window, control) : nullptr;
+  if (!button) {
+    std::fprintf(stderr, "windriver: no control %d in window %d\n", control, number);
+    return 1;
+  }
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+  std::printf("pressed: %d\n", control);
   std::fflush(stdout);
   return 0;
 }
@@ -268,10 +550,24 @@ int wmain(int argc, wchar_t** argv) {
                         argc > 5 ? argv[5] : L"");
   if (command == L"wait-exit" && argc >= 3 && argc <= 4)
     return commandWaitExit(argv[2], readTimeout(argc, argv, 3, 30000));
+  auto number = [argv](int i) { return static_cast<int>(std::wcstol(argv[i], nullptr, 10)); };
+  if (command == L"state" && argc >= 3) return commandState(argc, argv);
+  if (command == L"wait" && argc == 5)
+    return commandWait(number(2), argv[3], readTimeout(argc, argv, 4, 0));
+  if (command == L"controls" && argc == 3) return commandControls(number(2));
+  if (command == L"key" && argc == 4) return commandKey(number(2), argv[3]);
+  if (command == L"type" && argc == 5) return commandType(number(2), number(3), argv[4]);
+  if (command == L"press" && argc == 4) return commandPress(number(2), number(3));
   std::fprintf(stderr,
                "usage: windriver windows\n"
                "       windriver wait-window TITLE TIMEOUT_MS [PROCESS_NAME]\n"
                "       windriver click TITLE BUTTON_TEXT [TIMEOUT_MS] [PROCESS_NAME]\n"
-               "       windriver wait-exit PID|PROCESS_NAME [TIMEOUT_MS]\n");
+               "       windriver wait-exit PID|PROCESS_NAME [TIMEOUT_MS]\n"
+               "       windriver state NUMBER...\n"
+               "       windriver wait NUMBER visible|hidden|exists|gone TIMEOUT_MS\n"
+               "       windriver controls NUMBER\n"
+               "       windriver key NUMBER COMBO\n"
+               "       windriver type NUMBER CONTROL TEXT\n"
+               "       windriver press NUMBER CONTROL\n");
   return 2;
 }

@@ -1,23 +1,102 @@
-// The Win32 event loop: each window-owning thread pumps its own message
-// queue; posted custom events go to the main thread's queue.
+// The Win32 event loop: every window-owning thread pumps its own message
+// queue; the window procedures, which run on the window's thread even for
+// messages sent from other threads, turn messages into events in a queue of
+// that thread, and waitEvent hands them out. Posted custom events go to a
+// hidden window of the main thread.
 #include <atomic>
+#include <cstdint>
+#include <deque>
 
 #include "platform/gui.h"
 #include "platform/win32/native.h"
 
 namespace {
 
-// Thread message that carries a posted custom event: wParam = event number,
-// lParam = control << 32 | value (LPARAM is 64 bits wide on x86-64).
-constexpr UINT customEventMessage = WM_APP + 1;
+// Events of the calling thread's windows, in the order they happened.
+thread_local std::deque<plat::Event> events;
+// Set when a shortcut took an Alt combination, until Alt is released.
+thread_local int altTaken = 0;
 
-std::atomic<DWORD> mainThreadId{0};
+// Message-only window of the main thread that receives posted custom events.
+// NOTE: a thread message (PostThreadMessageW) is dropped by any modal loop
+// that runs on the thread (message box, popup menu, window move or size),
+// since those loops dispatch messages only to windows; a message posted to a
+// window is dispatched by every loop and so reaches the queue.
+std::atomic<HWND> mainEventWindow{nullptr};
+
+LRESULT CALLBACK mainEventProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == win32::customEventMessage) {
+    plat::Event ev{};
+    ev.type = plat::EventCustom;
+    ev.detail = static_cast<int>(wParam);
+    ev.control = static_cast<int>(static_cast<int64_t>(lParam) >> 32);
+    ev.value = static_cast<int>(static_cast<int64_t>(lParam) & 0xFFFFFFFF);
+    events.push_back(ev);
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// The direct child of root that holds hwnd (hwnd itself when it is one).
+HWND topChild(HWND root, HWND hwnd) {
+  while (hwnd && GetParent(hwnd) != root) hwnd = GetParent(hwnd);
+  return hwnd;
+}
+
+// Tab and Shift+Tab move the focus between the controls of a window, as in a
+// dialog; returns 1 when it took the key.
+int takeTabKey(const MSG& msg) {
+  if (msg.message != WM_KEYDOWN || msg.wParam != VK_TAB) return 0;
+  if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) return 0;
+  HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+  if (!root || !win32::windowNumberOf(root) || !GetWindow(root, GW_CHILD)) return 0;
+  HWND from = msg.hwnd == root ? nullptr : topChild(root, msg.hwnd);
+  HWND next = GetNextDlgTabItem(root, from, GetKeyState(VK_SHIFT) < 0);
+  if (next) {
+    SetFocus(next);
+    wchar_t name[16] = {};
+    GetClassNameW(next, name, 16);
+    if (lstrcmpiW(name, L"Edit") == 0) SendMessageW(next, EM_SETSEL, 0, -1);
+  }
+  return 1;
+}
+
+// Handles one message of the thread's queue.
+void handleMessage(MSG& msg) {
+  if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
+    if (win32::takeShortcut(msg)) {
+      // NOTE: the default handling never sees the taken key, so it would take
+      // the release of Alt for a lone Alt press and open the window's menu.
+      if (msg.message == WM_SYSKEYDOWN) altTaken = 1;
+      return;
+    }
+    if (takeTabKey(msg)) return;
+  } else if ((msg.message == WM_SYSKEYUP || msg.message == WM_KEYUP) && msg.wParam == VK_MENU &&
+             altTaken) {
+    altTaken = 0;
+    return;
+  }
+  TranslateMessage(&msg);
+  DispatchMessageW(&msg);
+}
 
 }  // namespace
 
 namespace win32 {
-// Notes the calling thread as the program's main thread.
-void markMainThread() { mainThreadId = GetCurrentThreadId(); }
+
+void queueEvent(const plat::Event& ev) { events.push_back(ev); }
+
+void markMainThread() {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = mainEventProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"TallbellMainEvents";
+  RegisterClassExW(&wc);
+  mainEventWindow = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                    wc.hInstance, nullptr);
+}
+
 }  // namespace win32
 
 namespace plat {
@@ -26,17 +105,15 @@ int waitEvent(Event& ev, int ms) {
   const ULONGLONG start = GetTickCount64();
   for (;;) {
     MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == customEventMessage && msg.hwnd == nullptr) {
-        ev = Event{};
-        ev.type = EventCustom;
-        ev.detail = static_cast<int>(msg.wParam);
-        ev.control = static_cast<int>(static_cast<int64_t>(msg.lParam) >> 32);
-        ev.value = static_cast<int>(static_cast<int64_t>(msg.lParam) & 0xFFFFFFFF);
-        return 1;
-      }
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
+    // One message at a time, so the program sees each event before the
+    // messages behind it are handled (a press before its release).
+    while (events.empty() && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message != WM_QUIT) handleMessage(msg);
+    }
+    if (!events.empty()) {
+      ev = events.front();
+      events.pop_front();
+      return 1;
     }
     DWORD wait = INFINITE;
     if (ms >= 0) {
@@ -46,16 +123,30 @@ int waitEvent(Event& ev, int ms) {
         ev.type = EventTimeout;
         return 0;
       }
-      wait = static_cast<DWORD>(ms - passed);
+      wait = static_cast<DWORD>(static_cast<ULONGLONG>(ms) - passed);
     }
     MsgWaitForMultipleObjectsEx(0, nullptr, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
   }
 }
 
 void postMainEvent(int number, int control, int value) {
-  const LPARAM packed = static_cast<LPARAM>((static_cast<int64_t>(control) << 32) |
-                                            static_cast<uint32_t>(value));
-  PostThreadMessageW(mainThreadId, customEventMessage, static_cast<WPARAM>(number), packed);
+  const LPARAM packed =
+      static_cast<LPARAM>((static_cast<int64_t>(control) << 32) | static_cast<uint32_t>(value));
+  HWND target = mainEventWindow;
+  if (target) PostMessageW(target, win32::customEventMessage, static_cast<WPARAM>(number), packed);
+}
+
+void startWindowTimer(int window, int timer, int ms) {
+  HWND hwnd = win32::windowHandle(window);
+  // NOTE: SetTimer and KillTimer accept only windows of the calling thread.
+  win32::runOnWindowThread(hwnd, [hwnd, timer, ms] {
+    SetTimer(hwnd, static_cast<UINT_PTR>(timer), static_cast<UINT>(ms > 0 ? ms : 1), nullptr);
+  });
+}
+
+void stopWindowTimer(int window, int timer) {
+  HWND hwnd = win32::windowHandle(window);
+  win32::runOnWindowThread(hwnd, [hwnd, timer] { KillTimer(hwnd, static_cast<UINT_PTR>(timer)); });
 }
 
 }  // namespace plat

@@ -11,6 +11,21 @@ std::map<int, HFONT> fonts;
 int nextFont = 1;
 }  // namespace
 
+namespace win32 {
+
+HFONT fontHandle(int font) {
+  std::lock_guard<std::mutex> g(fontMutex);
+  auto it = fonts.find(font);
+  return it == fonts.end() ? nullptr : it->second;
+}
+
+// NOTE: images are not held as native objects yet (decoded images come with
+// the image functions of this backend), so no number has an icon; callers
+// fall back to the program's default icon.
+HICON imageIcon(int) { return nullptr; }
+
+}  // namespace win32
+
 namespace plat {
 
 int createFont(const FontSpec& desc) {

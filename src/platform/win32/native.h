@@ -2,7 +2,10 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <string>
+
+#include "platform/gui.h"
 
 namespace win32 {
 
@@ -19,7 +22,62 @@ inline std::string narrow(const std::wstring& text) {
 inline constexpr const wchar_t* windowNumberProperty = L"TallbellWindowNumber";
 // The program's top-level window with this number, or null.
 HWND findProgramWindow(int number);
-// Notes the calling thread as the program's main thread (posted events go there).
+// Notes the calling thread as the program's main thread (posted events go
+// there) and creates the hidden window that receives them.
 void markMainThread();
+
+// Private window messages of the backend.
+enum : UINT {
+  callMessage = WM_APP + 1,         // lParam: std::function<void()>* run on the window's thread
+  trayMessage = WM_APP + 2,         // tray icon callbacks: wParam icon, lParam mouse message
+  customEventMessage = WM_APP + 3,  // posted custom event (message-only window of the main thread)
+  hideTabMessage = WM_APP + 4,      // removes the taskbar button again (posted to itself)
+};
+
+// --- windows.cpp ---------------------------------------------------------
+// Native handle of the program's window with this number (any thread), or null.
+HWND windowHandle(int window);
+// The program's number of a native window or of the top-level window that
+// holds it; 0 for windows that are not the program's.
+int windowNumberOf(HWND hwnd);
+// Runs fn on the thread that owns hwnd: at once on that thread, otherwise
+// through a sent message, so the caller waits until it has run.
+void runOnWindowThread(HWND hwnd, const std::function<void()>& fn);
+// The program's default icon (its icon resource, or the system's application icon).
+HICON programIcon();
+// Notes that the window's taskbar button is hidden, so that it is removed
+// again when the shell re-adds it.
+void noteTaskbarButtonHidden(int window, int hidden);
+// Notes the child that has the window's focus, so that activating the window
+// gives the focus back to it (null: to the window itself).
+void noteFocusChild(int window, HWND child);
+
+// --- gui.cpp -------------------------------------------------------------
+// Queues an event for the calling thread's waitEvent.
+void queueEvent(const plat::Event& ev);
+
+// --- controls.cpp --------------------------------------------------------
+// Control notifications of a window procedure (WM_COMMAND from a control,
+// WM_NOTIFY, WM_HSCROLL); returns 1 when handled.
+int controlNotification(HWND window, int number, UINT message, WPARAM wParam, LPARAM lParam);
+// Moves anchored controls after the window's client area changed size.
+void applyAnchors(int window, int width, int height);
+// Forgets the controls of a destroyed window.
+void forgetControls(int window);
+// Font for controls that the program gives none.
+HFONT defaultFont();
+
+// --- menus.cpp -----------------------------------------------------------
+// Checks a key message against the shortcuts of its top-level window; on a
+// match queues the EventMenu and returns 1 (the message is then consumed).
+int takeShortcut(const MSG& msg);
+// Forgets the shortcuts of a destroyed window.
+void forgetShortcuts(int window);
+
+// --- image.cpp -----------------------------------------------------------
+// The GDI font behind a font number, or null.
+HFONT fontHandle(int font);
+// An icon for an image number; the default icon for numbers without one.
+HICON imageIcon(int image);
 
 }  // namespace win32

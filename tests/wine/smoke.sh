@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# Smoke test of the real Windows program under Wine on a virtual X display,
+# driven from outside as a user would (windriver.exe):
+#   - with fresh settings it shows the display window and nothing else;
+#   - Ctrl+A on the display window opens the quick panel beside it, with the
+#     focus in the minutes field;
+#   - typing 1 and pressing Return starts a countdown of one minute, which
+#     hides the panel and puts its fields into the running state;
+#   - at the target the full-screen alarm window blinks, translucent
+#     (default colour alpha 128), click-through, topmost, without a taskbar
+#     button, and the display window's title says so;
+#   - after the alarm cycles the window goes and the panel is idle again.
+#
+#   tests/wine/smoke.sh TALLBELL_EXE WINDRIVER_EXE
+#
+# The countdown is started in second 59 of a minute, where no extra minute is
+# added, so its target is one second away (a minute more when the machine is
+# too slow to press in time; the checks follow the target shown in the panel).
+# The program is killed at the end: it has no exit command of its own yet.
+#
+# Exit code 0 passed, 1 failed, 77 skipped (no X server could be started).
+set -uo pipefail
+
+[ $# -eq 2 ] || { echo "usage: smoke.sh TALLBELL_EXE WINDRIVER_EXE" >&2; exit 2; }
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+program=$(realpath "$1")
+driverExe=$(realpath "$2")
+# shellcheck source=SCRIPTDIR/session.sh
+. "$here/session.sh"
+
+programPid=""
+# shellcheck disable=SC2317 # called at the end by session.sh
+scriptCleanup() { [ -n "$programPid" ] && kill "$programPid" 2>/dev/null; }
+
+driver() { "$wineRun" "$driverExe" "$@"; }
+# The value of NAME=VALUE in a state line (quoted values are not taken).
+field() { sed -n "s/.* $2=\([^ ]*\).*/\1/p" <<<"$1"; }
+# The quoted title of a state line.
+titleOf() { sed -n 's/.* title="\(.*\)"$/\1/p' <<<"$1"; }
+# One control's line of a "controls" listing.
+controlLine() { grep "^control $2 " <<<"$1"; }
+# Milliseconds since midnight of HH:MM:SS[.mmm].
+msOfDay() {
+  local h m s ms=0
+  IFS=:. read -r h m s ms <<<"$1"
+  echo $(( ((10#$h * 60 + 10#$m) * 60 + 10#$s) * 1000 + 10#${ms:-0} ))
+}
+# b - a in milliseconds of the day, across midnight.
+msBetween() { echo $(( ($2 - $1 + 86400000 + 43200000) % 86400000 - 43200000 )); }
+# Waits until the wall clock shows second S (at most 61 s).
+waitForSecond() {
+  local _
+  for _ in $(seq 1300); do
+    [ "$(date +%S)" = "$1" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+startDisplay
+startPrefix
+mkdir -p "$work/app"
+cp "$program" "$work/app/Tallbell.exe"
+exe=$work/app/Tallbell.exe
+
+# --- start-up ----------------------------------------------------------------
+started=$(now)
+"$wineRun" "$exe" -LicenseAgree >"$work/program.log" 2>&1 &
+programPid=$!
+if ! driver wait 194 visible 30000 >"$work/display.txt"; then
+  fail "the display window did not appear within 30 s"
+  cat "$work/display.txt" "$work/program.log"
+  exit 1
+fi
+display=$(head -n1 "$work/display.txt")
+programTitle=$(titleOf "$display")
+echo "display window after $(since "$started") s: $display"
+check "the display window is layered" test "$(field "$display" layered)" = 1
+check "the display window is 140 x 140, centred on the 1024 x 768 screen" \
+  test "$(field "$display" w)x$(field "$display" h)@$(field "$display" x),$(field "$display" y)" = "140x140@442,314"
+check "the display window has the program's title" test -n "$programTitle"
+others=$(driver state 109 195 210)
+check "the settings window and the quick panel start hidden" \
+  test "$(grep -c 'visible=0' <<<"$others")" = 2
+check "there is no alarm window" grep -qx 'window 210 missing' <<<"$others"
+
+# --- quick panel ---------------------------------------------------------------
+# Open it a few seconds before second 59, when the countdown starts.
+waitForSecond 56 || fail "the clock does not reach second 56"
+driver key 194 ctrl+a >/dev/null || fail "Ctrl+A cannot be pressed on the display window"
+if ! panel=$(driver wait 195 visible 5000 | head -n1); then
+  fail "Ctrl+A did not open the quick panel"
+  exit 1
+fi
+echo "quick panel: $panel"
+check "the quick panel is centred on the display window" \
+  test "$(field "$panel" x),$(field "$panel" y)" = "412,335"
+controls=$(driver controls 195)
+check "the minutes field has the focus" grep -q 'focus=1' <<<"$(controlLine "$controls" 198)"
+driver type 195 198 1 >/dev/null
+sleep 0.2
+controls=$(driver controls 195)
+check "the minutes field shows 1" grep -q 'text="1"$' <<<"$(controlLine "$controls" 198)"
+
+waitForSecond 59 || fail "the clock does not reach second 59"
+pressedAt=$(date +%T.%3N)
+driver key 195 return >/dev/null || fail "Return cannot be pressed on the quick panel"
+if driver wait 195 hidden 3000 >/dev/null; then pass "Return starts the countdown and hides the panel"
+else fail "the quick panel stays open after Return"; fi
+controls=$(driver controls 195)
+while IFS= read -r line; do echo "  | $line"; done <<<"$controls"
+check "the Start/Stop button is pressed" grep -q 'checked=1' <<<"$(controlLine "$controls" 203)"
+check "the entry fields are disabled while the countdown runs" \
+  test "$(grep -E '^control (198|200|202) ' <<<"$controls" | grep -c 'enabled=0')" = 3
+hour=$(controlLine "$controls" 200 | sed -n 's/.*text="\([0-9]*\)"$/\1/p')
+minute=$(controlLine "$controls" 202 | sed -n 's/.*text="\([0-9]*\)"$/\1/p')
+if [ -z "$hour" ] || [ -z "$minute" ]; then
+  fail "the panel shows no target time"
+  exit 1
+fi
+target=$(msOfDay "$hour:$minute:00")
+lead=$(msBetween "$(msOfDay "$pressedAt")" "$target")
+echo "Return pressed at $pressedAt, target $hour:$minute:00 (${lead} ms later)"
+check "the target is a whole minute at most 61 s ahead" test "$lead" -gt 0 -a "$lead" -le 61000
+
+# --- alarm -------------------------------------------------------------------------
+if ! driver wait 210 visible $((lead + 10000)) >"$work/alarm.txt"; then
+  fail "no alarm window appeared"
+  cat "$work/alarm.txt"
+  exit 1
+fi
+alarm=$(head -n1 "$work/alarm.txt")
+shownAt=$(sed -n 's/^at: //p' "$work/alarm.txt")
+late=$(msBetween "$target" "$(msOfDay "$shownAt")")
+echo "alarm window at $shownAt (${late} ms after the target): $alarm"
+# The window blinks in 1.25 s steps, and the first step shows it.
+check "the alarm window shows 1.25 s after the target, not before (${late} ms)" \
+  test "$late" -ge 1000 -a "$late" -le 4000
+check "the alarm window covers the screen" \
+  test "$(field "$alarm" w)x$(field "$alarm" h)@$(field "$alarm" x),$(field "$alarm" y)" = "1024x768@0,0"
+check "the alarm window is layered with alpha 128" \
+  test "$(field "$alarm" layered)/$(field "$alarm" alpha)" = "1/128"
+check "the alarm window lets clicks through" test "$(field "$alarm" clickthrough)" = 1
+check "the alarm window is topmost" test "$(field "$alarm" topmost)" = 1
+check "the alarm window has no taskbar button" test "$(field "$alarm" toolwindow)" = 1
+alarmTitle=$(titleOf "$alarm")
+displayTitle=$(titleOf "$(driver state 194)")
+check "the display window's title names the alarm ($displayTitle)" \
+  test "$displayTitle" = "$alarmTitle - $programTitle"
+if driver wait 210 hidden 3000 >/dev/null && driver wait 210 visible 3000 >/dev/null; then
+  pass "the alarm window blinks"
+else
+  fail "the alarm window does not blink"
+fi
+
+# --- back to idle ------------------------------------------------------------------
+if driver wait 210 gone 20000 >/dev/null; then pass "the alarm window closes after the alarm"
+else fail "the alarm window is still there"; fi
+sleep 0.3
+controls=$(driver controls 195)
+check "the Start/Stop button is released" grep -q 'checked=0' <<<"$(controlLine "$controls" 203)"
+check "the minutes field is reset to 0 and enabled" \
+  grep -q 'enabled=1 .*text="0"$' <<<"$(controlLine "$controls" 198)"
+check "the display window's title is the program title again" \
+  test "$(titleOf "$(driver state 194)")" = "$programTitle"
+check "the program still runs" kill -0 "$programPid"
+
+echo "smoke test took $(since "$started") s after the prefix"
+if [ "$failures" = 0 ]; then echo "smoke: all checks passed"; exit 0; fi
+echo "smoke: $failures checks failed"
+exit 1
