@@ -2,6 +2,9 @@
 
 #include "app/startup.h"
 #include "texts/catalog.h"
+#include "base/datetime.h"
+#include "timer/alarm.h"
+#include "timer/countdown.h"
 #include "timer/json.h"
 #include "timer/settings.h"
 
@@ -31,6 +34,16 @@ std::string describeState(const std::string& what) {
   }
   if (what == "settings") return settingsJson(currentSettings());
   if (what == "presets") return presetsJson(presets, selectedPreset, 0);
+  if (what == "timer") {
+    auto moment = [](int64_t t) {
+      return t < 0 ? std::string("-") : q(formatDate(t, "%yyyy-%mm-%dd %hh:%ii:%ss"));
+    };
+    const int running = timerRunning;
+    return "running=" + std::to_string(running) + " alarm=" + std::to_string(alarmActive.load()) +
+           " busy=" + std::to_string(endActionBusy.load()) +
+           " start=" + (running ? moment(startTime) : std::string("-")) +
+           " target=" + (running ? moment(targetTime) : std::string("-"));
+  }
   if (what == "language") return "current=" + std::to_string(currentLanguage());
   return "unknown";
 }

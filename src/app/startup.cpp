@@ -1,19 +1,27 @@
 #include "app/startup.h"
 
+#include "app/ids.h"
 #include "app/mainloop.h"
+#include "app/tray.h"
+#include "app/windows.h"
 #include "texts/settingsfile.h"
 #include "base/text.h"
 #include "dialogs/agreementfile.h"
 #include "dialogs/messagebox.h"
+#include "display/display.h"
 #include "platform/dialogs.h"
+#include "platform/gui.h"
 #include "platform/files.h"
 #include "platform/image.h"
 #include "platform/system.h"
+#include "platform/tray.h"
 #include "sound/soundtable.h"
 #include "texts/catalog.h"
 #include "texts/languagefile.h"
 #include "timer/presets.h"
+#include "timer/countdown.h"
 #include "timer/settings.h"
+#include "timer/timeentry.h"
 
 StartupOptions startupOptions{false, 0, false, -1};
 SettingsLocation settingsLocation;
@@ -85,6 +93,8 @@ void uninstallSettings() {
 }
 
 void exitProgram() {
+  closeProgramWindows();
+  if (plat::trayIconExists(TrayIcon)) plat::removeTrayIcon(TrayIcon);
   if (messageFont) {
     plat::deleteFont(messageFont);
     messageFont = 0;
@@ -133,6 +143,20 @@ void runProgram(const std::vector<std::string>& args) {
 
   loadPresets();
   applyPreset(startupOptions.presetNumber != -1 ? startupOptions.presetNumber : selectedPreset);
+
+  // The tray menu's quick-timer entries are written each time it opens.
+  plat::createMenu(TrayMenu, 1);
+  plat::appendMenuEntry(TrayMenu, 84, plat::MenuText, std::string(), plat::MenuEnabled);
+  plat::appendMenuEntry(TrayMenu, 85, plat::MenuText, std::string(), plat::MenuEnabled);
+  if (!createMainWindow()) exitProgram();
+
+  startDisplayThread();
+  restoreViewSettings(0);
+  startQuickPanelThread();
+  setQuickEntryIdle(1, 1);
+  displayDirty = 1;
+  addTrayIcon();
+  if (fillQuickEntryAtStart()) startStop();
 
   mainLoop();
 }

@@ -52,6 +52,8 @@ void setTopmost(int window, int on);
 void flashWindow(int window, int invert);
 void setLayered(int window, int on);
 void setLayeredAlpha(int window, int alpha);
+// Removes the title bar's icon and gives the window a dialog frame.
+void setDialogFrame(int window);
 void setWindowColour(int window, uint32_t colour);
 // Hands a left-button press to the system as a press on a title bar: the
 // window follows the mouse until the button is released; returns after that.
@@ -120,6 +122,7 @@ void selectText(int window, int control, int start, int end);
 void addListItem(int window, int control, const std::string& text);
 void clearList(int window, int control);
 int listCount(int window, int control);
+std::string listItemText(int window, int control, int index);
 void setDropDownWidth(int window, int control, int width);
 void setControlImage(int window, int control, int image);
 void setControlFont(int window, int control, int font);
@@ -127,7 +130,8 @@ enum Anchor { AnchorLeft = 1, AnchorTop = 2, AnchorRight = 4, AnchorBottom = 8 }
 void anchorControl(int window, int control, int anchors);
 void clearAnchors(int window);
 
-// Text measured with a font on the window's surface (wrapWidth 0: one line).
+// Text measured with a font on the window's surface (wrapWidth 0: one line;
+// font 0: the window's default font).
 void measureText(int window, int font, const std::string& text, int wrapWidth, int& width,
                  int& height);
 // System metrics the layout arithmetic needs.

@@ -17,6 +17,9 @@ extern char** environ;
 
 Session::Session(const std::vector<std::string>& args,
                  const std::map<std::string, std::string>& env, const std::string& program) {
+  // A program that died leaves a closed pipe: writing to it must fail the
+  // test at hand, not kill the whole runner.
+  signal(SIGPIPE, SIG_IGN);
   int inPipe[2], outPipe[2];
   if (pipe(inPipe) != 0 || pipe(outPipe) != 0) return;
   std::vector<std::string> argStore{program};

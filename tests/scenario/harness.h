@@ -29,6 +29,8 @@ class Session {
   int waitExit(int timeoutMs = 10000);
   // Every line printed so far.
   std::vector<std::string> lines();
+  // Process id of the program.
+  int pid() const { return pid_; }
 
  private:
   void readLoop();

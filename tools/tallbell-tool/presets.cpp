@@ -1,6 +1,9 @@
 // tallbell-tool presets dump FILE: the presets list that the program builds
 // from FILE, as JSON with a fixed key order.
+// tallbell-tool presets write FILE [FIELD=VALUE ...]: a presets file whose
+// selected preset 1 holds the factory settings with the given fields changed.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -9,9 +12,27 @@
 #include "timer/json.h"
 #include "timer/presets.h"
 
+// Sets one field of a record from "name=value"; returns 0 for an unknown name.
+static int setNamedField(TimerSettings& s, const std::string& assignment) {
+  const size_t eq = assignment.find('=');
+  if (eq == std::string::npos) return 0;
+  const std::string name = assignment.substr(0, eq), value = assignment.substr(eq + 1);
+  const SettingsField* fields = settingsFields();
+  for (int i = 0; i < SettingsFieldCount; ++i) {
+    if (name != fields[i].name) continue;
+    if (fields[i].text) s.*fields[i].text = value;
+    else setFieldValue(s, fields[i], std::strtoll(value.c_str(), nullptr, 0));
+    return 1;
+  }
+  return 0;
+}
+
 int toolPresets(const std::vector<std::string>& args) {
-  if (args.size() != 2 || args[0] != "dump") {
-    std::fputs("usage: tallbell-tool presets dump FILE\n", stderr);
+  const bool dump = args.size() == 2 && args[0] == "dump";
+  const bool write = args.size() >= 2 && args[0] == "write";
+  if (!dump && !write) {
+    std::fputs("usage: tallbell-tool presets dump FILE\n"
+               "       tallbell-tool presets write FILE [FIELD=VALUE ...]\n", stderr);
     return 2;
   }
   if (!loadProgramStrings()) {
@@ -25,6 +46,23 @@ int toolPresets(const std::vector<std::string>& args) {
   }
   std::vector<Preset> list;
   int selected = 0;
+  if (write) {
+    // The built-in presets; preset 1 holds the factory settings changed as
+    // asked, and is the one applied at start.
+    defaultPresets(list, selected);
+    list[1].settings = defaultSettings();
+    for (size_t i = 2; i < args.size(); ++i) {
+      if (!setNamedField(list[1].settings, args[i])) {
+        std::fprintf(stderr, "tallbell-tool: no settings field %s\n", args[i].c_str());
+        return 2;
+      }
+    }
+    if (!savePresetsTo(args[1], list, 1)) {
+      std::fprintf(stderr, "tallbell-tool: cannot write %s\n", args[1].c_str());
+      return 1;
+    }
+    return 0;
+  }
   loadPresetsFrom(args[1], list, selected);
   std::fputs(presetsJson(list, selected, 1).c_str(), stdout);
   return 0;

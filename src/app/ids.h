@@ -1,0 +1,29 @@
+// Object numbers of the program's windows, controls, menus, tray icon,
+// images and window timers, and its one custom event.
+#pragma once
+
+enum {
+  MainWindow = 109,
+  DisplayWindow = 194,
+  QuickPanel = 195,
+  AlarmWindow = 210,
+  TrayMenu = 83,
+  MainMenu = 45,
+  TrayIcon = 207,
+  // Tray images: idle, running, alarm.
+  TrayImageIdle = 7,
+  TrayImageRunning = 5,
+  TrayImageAlarm = 6,
+  // Controls of the settings panel that other threads touch.
+  DisplayXField = 161,
+  DisplayYField = 163,
+  DisplaySizeField = 165,
+  WakeFromSleepCheck = 190,
+  AlarmWindowTestButton = 192,
+  TargetColourButton = 150,
+  // The custom event that sets a control of MainWindow to a value.
+  CustomEventSetState = 0x10001,
+  // Window timers: the quick panel's auto-hide, the alarm window's blink.
+  QuickPanelHideTimer = 123,
+  AlarmBlinkTimer = 1,
+};

@@ -1,0 +1,16 @@
+// The tray icon's text, image and balloons.
+#pragma once
+#include <string>
+
+// Tray icon states: idle, a countdown runs, the alarm is on.
+enum { TrayIdle = 0, TrayRunning = 1, TrayAlarm = 2 };
+
+// Adds the tray icon with the idle image and the program title as tooltip.
+void addTrayIcon();
+// The display window's title and the tray tooltip become text, " - " and the
+// program title (only the program title for an empty text).
+void setTrayText(const std::string& text);
+// Picks the tray image for a state.
+void setTrayState(int state);
+// Shows a balloon on the tray icon; returns 1 when the platform accepted it.
+int showBalloon(const std::string& text, int icon, int realtime);
