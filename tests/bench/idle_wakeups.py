@@ -7,7 +7,8 @@ Starts build/headless/src/tallbell-headless with fresh folders, lets it sit
 for SECONDS (60 by default) idle, then again while a 10-minute countdown runs,
 and prints for each phase the context switches per second of every thread
 (voluntary plus involuntary, from /proc/PID/task/*/status) and the CPU time
-used (from /proc/PID/stat), as a share of one core.
+used (from /proc/PID/task/*/schedstat), as a share of one core. Threads that
+ended during the phase are not counted.
 """
 import os
 import subprocess
@@ -32,9 +33,16 @@ def thread_switches(pid):
 
 
 def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        parts = f.read().rsplit(")", 1)[1].split()
-    return (int(parts[11]) + int(parts[12])) / os.sysconf("SC_CLK_TCK")
+    # The scheduler's own run time of every thread, in nanoseconds: exact,
+    # where the tick-based figures of /proc/PID/stat count whole 10 ms ticks.
+    total = 0
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except OSError:
+            continue
+    return total / 1e9
 
 
 def measure(pid, seconds, label):
