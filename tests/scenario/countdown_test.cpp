@@ -81,11 +81,24 @@ TEST(Countdown, LinkedFieldsFollowEachOther) {
   // Two digits in the hour move the focus on to the minute field.
   p.send("type 195 200 09");
   p.send("pause 200ms");
-  p.send("query controls 195");
-  EXPECT_NE(p.expect("^state control 202 .* focus=1"), "");
+  EXPECT_NE(p.control(202).find(" focus=1"), std::string::npos);
   p.send("type 195 202 30");
   p.send("pause 200ms");
   EXPECT_EQ(p.field(198), "1395") << "09:30 tomorrow from 10:15:20";
+  // An hour of one digit is padded when the field loses the focus; one above
+  // 23 is clamped and the minutes follow; an emptied field gets its text back.
+  p.send("type 195 200 7");
+  p.send("click 195 202");
+  p.send("pause 200ms");
+  EXPECT_EQ(p.field(200), "07");
+  p.send("type 195 200 99");
+  p.send("pause 200ms");
+  EXPECT_EQ(p.field(200), "23") << "two digits moved the focus on, which clamps them";
+  EXPECT_EQ(p.field(198), "795") << "23:30 from 10:15:20";
+  p.send("type 195 202 ");
+  p.send("click 195 198");
+  p.send("pause 200ms");
+  EXPECT_EQ(p.field(202), "30") << "an emptied field gets back the text it had";
   // A minutes value beyond a day is clamped when the field loses the focus.
   p.send("type 195 198 2000");
   p.send("key 195 escape");

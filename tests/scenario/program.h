@@ -38,13 +38,23 @@ class Program {
     send("query timer");
     return expect("^state timer ");
   }
-  // The text of a control of the quick panel.
-  std::string field(int control) {
+  // The "state control ID ..." line of a control of the quick panel. The
+  // timer query after it marks the end of this answer, so lines of earlier
+  // answers are never taken for it.
+  std::string control(int id) {
     send("query controls 195");
-    const std::string prefix = "state control " + std::to_string(control) + " ";
-    std::string line;
-    while (!(line = expect("^state control ", 2000)).empty())
-      if (line.rfind(prefix, 0) == 0) break;
+    send("query timer");
+    const std::string prefix = "state control " + std::to_string(id) + " ";
+    std::string found, line;
+    while (!(line = expect("^state (control|timer) ", 2000)).empty()) {
+      if (line.rfind(prefix, 0) == 0) found = line;
+      if (line.rfind("state timer ", 0) == 0) break;
+    }
+    return found;
+  }
+  // The text of a control of the quick panel.
+  std::string field(int id) {
+    const std::string line = control(id);
     const size_t at = line.find("text=\"");
     if (at == std::string::npos) return "?";
     return line.substr(at + 6, line.find('"', at + 6) - at - 6);

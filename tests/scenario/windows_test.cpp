@@ -115,6 +115,43 @@ TEST(DisplayWindow, CloseAsksWhileATimerRuns) {
   EXPECT_NE(p.expect("^exit 0$"), "");
 }
 
+TEST(Shortcuts, PresetsAndTheMenuFollowTheWindow) {
+  // Ctrl+3 on the display window applies built-in preset 3 (no display).
+  {
+    Program p;
+    p.send("key 194 ctrl+3");
+    ASSERT_NE(p.expect("^window 194 hidden"), "");
+    p.send("query settings");
+    EXPECT_NE(p.expect("^state settings ").find("\"soundSource\": 3,"), std::string::npos);
+    EXPECT_EQ(p.count("^window 109 shown"), 0) << "nothing is activated or shown";
+  }
+  // The same in the settings window, once.
+  {
+    Program p;
+    p.send("key 194 ctrl+x");
+    ASSERT_NE(p.expect("^window 109 shown"), "");
+    p.send("key 109 ctrl+3");
+    ASSERT_NE(p.expect("^window 194 hidden"), "");
+    p.send("pause 200ms");
+    p.send("query settings");
+    EXPECT_NE(p.expect("^state settings ").find("\"soundSource\": 3,"), std::string::npos);
+    EXPECT_EQ(p.count("^window 194 hidden"), 1);
+  }
+  // A right click on the display pops the tray menu up, but not while the
+  // settings window is open.
+  Program p;
+  p.send("mouse 194 right 10 10");
+  ASSERT_NE(p.expect("^menu 83 owner=194 "), "");
+  p.send("choose none");
+  p.send("key 194 ctrl+x");
+  ASSERT_NE(p.expect("^window 109 shown"), "");
+  p.send("mouse 194 right 10 10");
+  p.send("pause 300ms");
+  p.send("query timer");
+  p.expect("^state timer ");
+  EXPECT_EQ(p.count("^menu 83 "), 1);
+}
+
 TEST(EndAction, MessageBalloonQuit) {
   {
     Program p({"endAction=1", "messageText=Tea is ready", "notifyFlags=8"});
