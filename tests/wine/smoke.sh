@@ -141,7 +141,15 @@ check "the alarm window covers the screen" \
 check "the alarm window is layered with alpha 128" \
   test "$(field "$alarm" layered)/$(field "$alarm" alpha)" = "1/128"
 check "the alarm window lets clicks through" test "$(field "$alarm" clickthrough)" = 1
-check "the alarm window is topmost" test "$(field "$alarm" topmost)" = 1
+# The window is shown first and raised into the topmost layer right after, so
+# the state read the moment it appears may not have that yet.
+topmost=$(field "$alarm" topmost)
+for _ in 1 2 3 4 5; do
+  [ "$topmost" = 1 ] && break
+  sleep 0.1
+  topmost=$(field "$(driver state 210)" topmost)
+done
+check "the alarm window is topmost" test "$topmost" = 1
 check "the alarm window has no taskbar button" test "$(field "$alarm" toolwindow)" = 1
 alarmTitle=$(titleOf "$alarm")
 displayTitle=$(titleOf "$(driver state 194)")
