@@ -342,6 +342,11 @@ int buildControl(HWND parent, const plat::ControlDesc& d) {
       text.clear();
       break;
     case plat::CtlFrame:
+      // NOTE: a frame paints only its border, and the parent (WS_CLIPCHILDREN)
+      // leaves the area under its children alone; without WS_EX_TRANSPARENT the
+      // parent would not paint its background under a frame either, and the
+      // inside would show whatever was on the screen before.
+      ex |= WS_EX_TRANSPARENT;
       if (!text.empty()) {
         cls = L"BUTTON";
         style |= BS_GROUPBOX;
