@@ -99,11 +99,7 @@ TEST(DisplayWindow, CloseAsksWhileATimerRuns) {
     EXPECT_NE(p.expect("^exit 0$"), "") << "no timer: quits at once";
   }
   Program p;
-  p.send("key 194 ctrl+a");
-  ASSERT_NE(p.expect("^window 195 shown"), "");
-  p.send("type 195 198 5");
-  p.send("key 195 return");
-  ASSERT_NE(p.expect("^window 195 hidden"), "");
+  p.startMinutes(5);
   p.send("key 194 alt+f4");
   ASSERT_NE(p.expect(R"(^box question yesno - owner=0 "Question" "A timer is running)"), "");
   p.send("answer no");
@@ -185,11 +181,7 @@ TEST(EndAction, MissingProgramFallsBackToTheShellAndGoesOn) {
   const std::string exe = scratch.program.file("gone.sh");
   writeWholeFile(exe, "#!/bin/sh\n");
   Program p({"endAction=3", "programPath=" + exe});
-  p.send("key 194 ctrl+a");
-  ASSERT_NE(p.expect("^window 195 shown"), "");
-  p.send("type 195 198 1");
-  p.send("key 195 return");
-  ASSERT_NE(p.expect("^window 195 hidden"), "");
+  p.startMinutes(1);
   runCommand("rm -f '" + exe + "'");
   p.send("clock skip 60s");
   ASSERT_NE(p.expect("^run failed"), "");
@@ -199,8 +191,7 @@ TEST(EndAction, MissingProgramFallsBackToTheShellAndGoesOn) {
 
 TEST(EndAction, StartRefusedForAMissingProgram) {
   Program p({"endAction=3", "programPath=/nonexistent/folder/x.sh"});
-  p.send("key 194 ctrl+a");
-  ASSERT_NE(p.expect("^window 195 shown"), "");
+  p.openPanel();
   p.send("type 195 198 5");
   p.send("key 195 return");
   EXPECT_NE(p.expect(R"(^box warning ok - owner=0 "Warning" "The timer cannot be started)"), "");
