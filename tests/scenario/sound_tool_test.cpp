@@ -1,5 +1,6 @@
 // tallbell-tool sound: listing and exporting the built-in sounds.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -26,7 +27,8 @@ std::string quote(const std::string& s) { return "'" + s + "'"; }
 
 // Runs tallbell-tool with the given (already quoted) arguments.
 ToolRun runTool(const std::string& arguments) {
-  const std::string base = ::testing::TempDir() + "tallbell_soundtool";
+  // Named after this process, so that runs side by side do not share the files.
+  const std::string base = ::testing::TempDir() + "tallbell_soundtool" + std::to_string(getpid());
   const std::string command = quote(TALLBELL_TOOL) + " " + arguments + " >" + quote(base + ".out") + " 2>" +
                               quote(base + ".err");
   const int raw = std::system(command.c_str());
@@ -59,8 +61,8 @@ TEST(SoundTool, ListsTheBuiltinSounds) {
 }
 
 TEST(SoundTool, RendersByIndexOrName) {
-  const std::string byIndex = ::testing::TempDir() + "tallbell_beep_index.wav";
-  const std::string byName = ::testing::TempDir() + "tallbell_beep_name.wav";
+  const std::string byIndex = ::testing::TempDir() + "tallbell_beep_index" + std::to_string(getpid()) + ".wav";
+  const std::string byName = ::testing::TempDir() + "tallbell_beep_name" + std::to_string(getpid()) + ".wav";
   ASSERT_EQ(runTool("sound render 14 " + quote(byIndex)).status, 0);
   {
     std::ofstream old(byName, std::ios::binary);
@@ -85,7 +87,7 @@ TEST(SoundTool, BadInputFailsWithAMessage) {
     std::string arguments;
     int status;
   };
-  const std::string out = ::testing::TempDir() + "tallbell_bad.wav";
+  const std::string out = ::testing::TempDir() + "tallbell_bad" + std::to_string(getpid()) + ".wav";
   const std::string missingFolder = ::testing::TempDir() + "tallbell_no_such_folder/x.wav";
   const Case cases[] = {
       {"sound render 39 " + quote(out), 1},
