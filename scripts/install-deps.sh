@@ -15,6 +15,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # called by the synthesizer tests, which fail without them in CI
   sox python3
+  # sox's Ogg Vorbis and FLAC writers, which make the decoder tests' sounds
+  libsox-fmt-base
   # Windows cross build and running it
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   libz-mingw-w64-dev dpkg-dev
