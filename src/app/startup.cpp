@@ -15,6 +15,8 @@
 #include "platform/image.h"
 #include "platform/system.h"
 #include "platform/tray.h"
+#include "platform/sound.h"
+#include "sound/player.h"
 #include "sound/soundtable.h"
 #include "texts/catalog.h"
 #include "texts/languagefile.h"
@@ -144,6 +146,9 @@ void runProgram(const std::vector<std::string>& args) {
   loadPresets();
   applyPreset(startupOptions.presetNumber != -1 ? startupOptions.presetNumber : selectedPreset);
 
+  // Without sound output the program runs on silently; the preview stays disabled.
+  if (!plat::initSound()) soundUnavailable = 1;
+
   // The tray menu's quick-timer entries are written each time it opens.
   plat::createMenu(TrayMenu, 1);
   plat::appendMenuEntry(TrayMenu, 84, plat::MenuText, std::string(), plat::MenuEnabled);
@@ -155,6 +160,7 @@ void runProgram(const std::vector<std::string>& args) {
   startQuickPanelThread();
   setQuickEntryIdle(1, 1);
   displayDirty = 1;
+  startDisplayUpdates();
   addTrayIcon();
   if (fillQuickEntryAtStart()) startStop();
 

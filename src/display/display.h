@@ -1,11 +1,62 @@
-// The dial's shared state: the redraw request and the rebuild of the display
-// resources for the current size and settings.
+// The dial: its images and fonts, the rebuild of those resources, the static
+// face and the composition of each frame, and the thread that presents the
+// frames on the display window.
 #pragma once
 #include <atomic>
+#include <cstdint>
+#include <mutex>
 
+#include "display/style.h"
+
+// Guards displayStyle, the two fonts and the two images below.
+extern std::mutex displayLock;
 // 1 asks the display update thread to compose a frame now.
 extern std::atomic<int> displayDirty;
 
+// The display's resources (0 until the first rebuild): the static face, the
+// frame each pass composes, the numeral font and the bold time font.
+extern int dialFaceImage;
+extern int dialFrameImage;
+extern int numeralFont;
+extern int timeFont;
+
+// Replaces the two fonts with those of displayStyle's sizes (caller holds
+// displayLock).
+void createDialFonts();
 // Rebuilds the display resources for currentDisplaySize and the current
-// settings, then asks for a redraw.
+// settings under displayLock, then asks for a redraw.
 void rebuildDisplay();
+
+// Draws the static face (gradient disc, rim, minute dots, hour ticks and
+// numerals) of the current style into image, which is at least S x S.
+void drawDialFace(int image);
+
+// What a frame shows: the countdown flags and times, and the moment drawn.
+struct DialState {
+  int timerRunning, alarmActive, endActionBusy;
+  int64_t startTime, targetTime, now;
+};
+// The countdown state and the clock as they are now.
+DialState currentDialState();
+// Composes one frame of state into dialFrameImage (caller holds displayLock).
+void composeFrameFrom(const DialState& state);
+// Composes the frame for now (update thread, holding displayLock).
+void composeFrame();
+// Into image: the flickering alarm message when alarm is set, else the
+// target hands and the remaining time as the options ask.
+void drawTimerLayer(int image, int64_t target, int64_t now, int alarm);
+
+// The update thread's memory between passes.
+struct UpdatePass {
+  uint64_t lastSecond;  // tick of the counter second last drawn
+  int pending;
+};
+// One pass of the update thread: composes and presents a frame when a second
+// of the tick counter has passed or a redraw was asked, the display is shown
+// and the lock is free. Returns 1 when it presented a frame.
+int displayUpdatePass(UpdatePass& pass);
+// The display update thread's body: a pass every 20 ms, for ever.
+[[noreturn]] void runDisplayUpdates();
+// Starts the display update thread (once, after the display window exists
+// and the first rebuildDisplay has run).
+void startDisplayUpdates();

@@ -27,6 +27,7 @@ std::atomic<int> closeAlarmWindow{0};
 namespace {
 
 constexpr int soundWaitLimitMs = 999150;
+constexpr int stopWaitLimitMs = 2000;
 constexpr int minimumCycleMs = 1250;
 constexpr int cyclePauseMs = 750;
 constexpr int flashMs = 250;
@@ -59,6 +60,15 @@ void soundPhase() {
   do {
     plat::sleepMs(50);
   } while (!*ended && ticksSince(t0) < soundWaitLimitMs && !stopRequested);
+  if (stopRequested) {
+    // The player may be just starting, which clears the request: repeat it
+    // until the player has ended, so that no sound outlives the alarm.
+    const uint64_t t1 = plat::tickCount();
+    while (!*ended && ticksSince(t1) < stopWaitLimitMs) {
+      stopSound = 1;
+      plat::sleepMs(10);
+    }
+  }
   while (ticksSince(t0) < minimumCycleMs && !stopRequested) plat::sleepMs(50);
 }
 

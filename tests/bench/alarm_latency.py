@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
-"""How late the alarm starts after the target second, at the real clock speed.
+"""How late the alarm and its sound start after the target second, at the
+real clock speed.
 
     tests/bench/alarm_latency.py BUILD_DIR [RUNS]
 
 For each run the headless program counts down one minute; the wall clock is
 then set one second before the target, and the time from the moment the
-target second begins until the program prints "alarm start" is taken. The
-alarm is stopped and the next run starts. Prints the distribution in ms.
+target second begins until the program prints "alarm start" is taken, and
+until it prints "sound play" for the default preset's built-in sound, which
+is rendered first (the sound's first samples reach the output within one
+output block after that; see the mixer benchmark). The alarm is stopped and
+the next run starts. Prints the distributions in ms.
 """
 import os
 import select
@@ -59,6 +63,7 @@ def main():
 
         send("start")
         late = []
+        sound = []
         for _ in range(runs):
             send("clock set 2026-12-18 10:00:00")
             send("key 194 ctrl+a")
@@ -69,14 +74,16 @@ def main():
             sent = time.monotonic()
             send("clock set 2026-12-18 10:00:59")
             late.append((expect("alarm start") - sent - 1.0) * 1000)
+            sound.append((expect("sound play") - sent - 1.0) * 1000)
             send("key 194 return")
             expect("tray image 7")
         proc.stdin.close()
         proc.wait(timeout=10)
-    late.sort()
-    pick = lambda q: late[min(len(late) - 1, int(q * len(late)))]
-    print(f"alarm start after the target second, {len(late)} runs (ms): min {late[0]:.1f} "
-          f"median {pick(0.5):.1f} p90 {pick(0.9):.1f} p99 {pick(0.99):.1f} max {late[-1]:.1f}")
+    for name, values in (("alarm start", late), ("sound play", sound)):
+        values.sort()
+        pick = lambda q: values[min(len(values) - 1, int(q * len(values)))]
+        print(f"{name} after the target second, {len(values)} runs (ms): min {values[0]:.1f} "
+              f"median {pick(0.5):.1f} p90 {pick(0.9):.1f} p99 {pick(0.99):.1f} max {values[-1]:.1f}")
 
 
 if __name__ == "__main__":

@@ -164,7 +164,10 @@ TEST(Countdown, RestartAfterTheAlarmAndOneEndActionAtTheStop) {
 }
 
 TEST(Countdown, RepeatMode2Runs999Cycles) {
-  Program p({"endAction=1", "messageText=Done", "alarmRepeatMode=2", "restartAfterAlarm=1"});
+  // Without sound: a built-in sound is rendered anew for every cycle, which
+  // under ThreadSanitizer alone would take minutes for 999 of them.
+  Program p({"endAction=1", "messageText=Done", "alarmRepeatMode=2", "restartAfterAlarm=1",
+             "soundSource=3"});
   p.startMinutes(1);
   p.send("clock speed 400");
   ASSERT_NE(p.expect("^alarm start", 20000), "");
@@ -239,16 +242,21 @@ TEST(Countdown, RestartCyclesKeepThreadsAndWindows) {
   p.startMinutes(1);
   p.send("clock speed 50");
   ASSERT_NE(p.expect("^alarm end", 20000), "");
-  // The query answers after the pause: the alarm's threads have ended by then.
-  p.send("pause 500ms");
+  // Counted at the normal speed, so that the restarted countdown (a minute)
+  // cannot reach its next alarm meanwhile on a slow machine; the alarm's
+  // threads have ended after the pause.
+  p.send("clock speed 1");
+  p.send("pause 2s");
   p.timer();
   const int threads = threadCount(p.s->pid());
   const int windows = p.windowCount();
+  p.send("clock speed 50");
   for (int i = 0; i < 100; ++i) {
     p.send("clock skip 55s");
     ASSERT_NE(p.expect("^alarm end", 20000), "") << "cycle " << i;
   }
-  p.send("pause 500ms");
+  p.send("clock speed 1");
+  p.send("pause 2s");
   p.timer();
   EXPECT_EQ(threadCount(p.s->pid()), threads);
   EXPECT_EQ(p.windowCount(), windows);

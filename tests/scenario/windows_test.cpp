@@ -27,8 +27,14 @@ TEST(DisplayWindow, WheelResizeKeepsTheCentre) {
     const std::string before = p.window(194);
     ASSERT_EQ(field(before, "w"), c.size) << before;
     p.send("wheel 194 " + std::to_string(c.notches) + " 10 10");
-    p.send("pause 200ms");
-    const std::string after = p.window(194);
+    // The window takes the size of each frame presented on it, so a frame
+    // composed just before the rebuild may show the old size for a moment.
+    std::string after;
+    for (int tries = 0; tries < 25; ++tries) {
+      p.send("pause 200ms");
+      after = p.window(194);
+      if (field(after, "w") == c.newSize) break;
+    }
     EXPECT_EQ(field(after, "w"), c.newSize) << c.size;
     EXPECT_EQ(field(after, "h"), c.newSize) << c.size;
     EXPECT_EQ(field(after, "x"), 300 - c.shift) << c.size;

@@ -9,7 +9,11 @@
 #   - at the target the full-screen alarm window blinks, translucent
 #     (default colour alpha 128), click-through, topmost, without a taskbar
 #     button, and the display window's title says so;
-#   - after the alarm cycles the window goes and the panel is idle again.
+#   - after the alarm cycles the window goes and the panel is idle again;
+#   - the alarm is heard: nothing sounds before the target, and each of the
+#     three alarm cycles of the fresh settings plays the built-in sound,
+#     recorded from the sound server Wine plays to (tests/wine/pulse.sh;
+#     without PulseAudio this check is left out).
 #
 #   tests/wine/smoke.sh TALLBELL_EXE WINDRIVER_EXE
 #
@@ -27,10 +31,15 @@ program=$(realpath "$1")
 driverExe=$(realpath "$2")
 # shellcheck source=SCRIPTDIR/session.sh
 . "$here/session.sh"
+# shellcheck source=SCRIPTDIR/pulse.sh
+. "$here/pulse.sh"
 
 programPid=""
 # shellcheck disable=SC2317 # called at the end by session.sh
-scriptCleanup() { [ -n "$programPid" ] && kill "$programPid" 2>/dev/null; }
+scriptCleanup() {
+  [ -n "$programPid" ] && kill "$programPid" 2>/dev/null
+  stopPulse
+}
 
 driver() { "$wineRun" "$driverExe" "$@"; }
 # The value of NAME=VALUE in a state line (quoted values are not taken).
@@ -58,12 +67,15 @@ waitForSecond() {
 }
 
 startDisplay
+sound=1
+startPulse optional || sound=0
 startPrefix
 mkdir -p "$work/app"
 cp "$program" "$work/app/Tallbell.exe"
 exe=$work/app/Tallbell.exe
 
 # --- start-up ----------------------------------------------------------------
+[ "$sound" = 1 ] && startMark=$(recordingMark)
 started=$(now)
 "$wineRun" "$exe" -LicenseAgree >"$work/program.log" 2>&1 &
 programPid=$!
@@ -103,6 +115,7 @@ controls=$(driver controls 195)
 check "the minutes field shows 1" grep -q 'text="1"$' <<<"$(controlLine "$controls" 198)"
 
 waitForSecond 59 || fail "the clock does not reach second 59"
+[ "$sound" = 1 ] && pressedMark=$(recordingMark)
 pressedAt=$(date +%T.%3N)
 driver key 195 return >/dev/null || fail "Return cannot be pressed on the quick panel"
 if driver wait 195 hidden 3000 >/dev/null; then pass "Return starts the countdown and hides the panel"
@@ -172,6 +185,25 @@ check "the minutes field is reset to 0 and enabled" \
 check "the display window's title is the program title again" \
   test "$(titleOf "$(driver state 194)")" = "$programTitle"
 check "the program still runs" kill -0 "$programPid"
+
+# --- the alarm heard -----------------------------------------------------------------
+if [ "$sound" = 1 ]; then
+  before=$(recordingSounds "$startMark" "$pressedMark")
+  check "nothing sounds from the start to the countdown ($(tail -n1 <<<"$before"))" \
+    grep -q ' sounds=0$' <<<"$before"
+  heard=$(recordingSounds "$pressedMark" "$(recordingMark)")
+  sed 's/^/  | /' <<<"$heard"
+  # Sounds closer than half a second belong to one cycle; the cycles are at
+  # least 1.25 s apart, with a pause of 0.75 s after each.
+  cycles=$(awk -v lead="$lead" '
+    /^sound / { split($2, s, "="); split($3, e, "=")
+      if (s[2] < lead / 1000 - 0.2) early = 1
+      if (n == 0 || s[2] - last > 0.5) n++
+      last = e[2] }
+    END { print (early ? "early " : "") n + 0 }' <<<"$heard")
+  check "each of the 3 alarm cycles is heard, none before the target (cycles heard: $cycles)" \
+    test "$cycles" = 3
+fi
 
 echo "smoke test took $(since "$started") s after the prefix"
 if [ "$failures" = 0 ]; then echo "smoke: all checks passed"; exit 0; fi

@@ -12,6 +12,7 @@
 //   windriver key NUMBER COMBO
 //   windriver type NUMBER CONTROL TEXT
 //   windriver press NUMBER CONTROL
+//   windriver profile SECTION KEY VALUE
 //
 // TITLE matches any visible top-level window whose title contains it (an
 // empty TITLE matches every titled or untitled visible window); PROCESS_NAME
@@ -31,6 +32,8 @@
 // alt+space, return, escape, f1, ctrl+5, apps, alt+f4, ...) with SendInput.
 // type replaces the text of an entry as a user does who selects it all and
 // types: one WM_CHAR per character. press clicks a button (BM_CLICK).
+// profile writes KEY=VALUE into SECTION of the user's win.ini (as a setup
+// program registering a file type would) and prints "profile: KEY=VALUE".
 // Exit codes: 0 done, 1 timed out or not found, 2 usage error.
 #include <windows.h>
 
@@ -532,6 +535,17 @@ int commandPress(int number, int control) {
   return 0;
 }
 
+int commandProfile(const std::wstring& section, const std::wstring& key, const std::wstring& value) {
+  if (!WriteProfileStringW(section.c_str(), key.c_str(), value.c_str())) {
+    std::fprintf(stderr, "windriver: cannot write [%s] %s\n", toUtf8(section).c_str(),
+                 toUtf8(key).c_str());
+    return 1;
+  }
+  std::printf("profile: %s=%s\n", toUtf8(key).c_str(), toUtf8(value).c_str());
+  std::fflush(stdout);
+  return 0;
+}
+
 DWORD readTimeout(int argc, wchar_t** argv, int index, DWORD fallback) {
   return index < argc ? static_cast<DWORD>(std::wcstoul(argv[index], nullptr, 10)) : fallback;
 }
@@ -558,6 +572,7 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"key" && argc == 4) return commandKey(number(2), argv[3]);
   if (command == L"type" && argc == 5) return commandType(number(2), number(3), argv[4]);
   if (command == L"press" && argc == 4) return commandPress(number(2), number(3));
+  if (command == L"profile" && argc == 5) return commandProfile(argv[2], argv[3], argv[4]);
   std::fprintf(stderr,
                "usage: windriver windows\n"
                "       windriver wait-window TITLE TIMEOUT_MS [PROCESS_NAME]\n"
@@ -568,6 +583,7 @@ int wmain(int argc, wchar_t** argv) {
                "       windriver controls NUMBER\n"
                "       windriver key NUMBER COMBO\n"
                "       windriver type NUMBER CONTROL TEXT\n"
-               "       windriver press NUMBER CONTROL\n");
+               "       windriver press NUMBER CONTROL\n"
+               "       windriver profile SECTION KEY VALUE\n");
   return 2;
 }

@@ -14,7 +14,10 @@ static int usage() {
       "  path resolve PATH BASE        PATH made absolute against the folder BASE\n"
       "  texts dump program|0..8       the program strings or a language catalog\n"
       "  sound list                    the built-in sounds (index, name, rate)\n"
-      "  sound render INDEX|NAME OUT   writes a built-in sound as a WAV file\n",
+      "  sound render INDEX|NAME OUT   writes a built-in sound as a WAV file\n"
+      "  sound play FILE|INDEX|NAME [--volume V] [--pan P] [--limit S]\n"
+      "                                plays a sound through the alarm player\n"
+      "  dial layout|render ...        the dial's style as JSON, or a frame as PNG\n",
       stderr);
   return 2;
 }
@@ -27,6 +30,7 @@ static int toolMain(const std::vector<std::string>& argv) {
   if (command == "path") return toolPath(rest);
   if (command == "texts") return toolTexts(rest);
   if (command == "sound") return toolSound(rest);
+  if (command == "dial") return toolDial(rest);
   return usage();
 }
 

@@ -8,3 +8,4 @@ int toolPresets(const std::vector<std::string>& args);
 int toolPath(const std::vector<std::string>& args);
 int toolTexts(const std::vector<std::string>& args);
 int toolSound(const std::vector<std::string>& args);
+int toolDial(const std::vector<std::string>& args);

@@ -25,7 +25,9 @@ struct ByteSource {
   int64_t pos = 0;
 };
 
-FILE* openUtf8(const std::string& path) {
+}  // namespace
+
+FILE* openAudioPath(const std::string& path) {
 #ifdef _WIN32
   // NOTE: the C library's fopen reads the path in the ANSI code page, so any
   // name outside it is opened through the wide-character call.
@@ -35,6 +37,8 @@ FILE* openUtf8(const std::string& path) {
   return std::fopen(path.c_str(), "rb");
 #endif
 }
+
+namespace {
 
 int seekFile(FILE* file, int64_t pos, int whence) {
 #ifdef _WIN32
@@ -410,7 +414,7 @@ AudioFormat audioFormatOf(const unsigned char* head, size_t size) {
 }
 
 AudioStream* openAudioFile(const std::string& path) {
-  FILE* file = openUtf8(path);
+  FILE* file = openAudioPath(path);
   if (!file) return nullptr;
   AudioStream* s = new (std::nothrow) AudioStream;
   if (!s) {

@@ -9,6 +9,7 @@
 // differ between the formats, so no channel is favoured). Anything beyond the
 // limits below is refused.
 #pragma once
+#include <cstdio>
 #include <string>
 
 struct AudioStream;
@@ -19,6 +20,8 @@ enum AudioFormat { AudioUnknown = 0, AudioWav = 1, AudioOgg = 2, AudioFlac = 3 }
 const int AudioMaxRate = 768000;
 const int AudioMaxSourceChannels = 8;
 
+// Opens a file by its UTF-8 path for reading in binary mode (wide on Windows).
+FILE* openAudioPath(const std::string& path);
 // Opens a file by its UTF-8 path; null when it cannot be opened or decoded.
 AudioStream* openAudioFile(const std::string& path);
 // Opens a sound held in memory. The bytes are read in place: they must stay

@@ -26,11 +26,14 @@ struct ClockState {
   int64_t tickAtAnchor = firstTick;
   double speed = 1.0;
   int64_t wallOffset = 0;  // wall-clock milliseconds minus ticks
+  int64_t skipped = 0;     // milliseconds added by skips since the start
   bool ready = false;
 };
 ClockState state;
 // Threads asleep in waitOnce (guarded by clockMutex).
-std::set<Waiter*> sleepers;
+// NOTE: never destroyed: a thread may still sleep in a timed wait while the
+// process exits, and it unregisters itself after the static destructors ran.
+std::set<Waiter*>& sleepers = *new std::set<Waiter*>;
 
 int64_t localNowMs() {
   const std::time_t t = std::time(nullptr);
@@ -68,6 +71,8 @@ Waiter& threadWaiter() {
 }
 
 int64_t wallClockLocked() { return ticksLocked() + state.wallOffset; }
+
+int64_t skippedLocked() { return state.skipped; }
 
 void waitOnce(std::unique_lock<std::mutex>& lock, Waiter& w, int64_t deadlineTick) {
   // Registered only while asleep, so a clock change reaches exactly the
@@ -113,6 +118,7 @@ void skipClock(int64_t ms) {
   std::lock_guard<std::mutex> g(clockMutex);
   reanchor();
   state.tickAtAnchor += ms;
+  state.skipped += ms;
   notifyAll();
 }
 

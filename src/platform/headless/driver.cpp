@@ -14,9 +14,14 @@
 #include <vector>
 
 #include "app/query.h"
+#include "platform/gui.h"
 #include "platform/headless/internal.h"
+#include "platform/image.h"
 
 namespace headless {
+
+// overlay.cpp: the last frame presented on a window as a new image, or 0.
+int overlayFrameImage(int window);
 
 namespace {
 
@@ -160,6 +165,71 @@ bool runUserCommand(const std::string& line, const std::string& word, std::istri
   return true;
 }
 
+// Reads a text in the protocol's quotes ("..." with \" \\ \n \r \t escapes)
+// that makes up all of text; false when text is not one.
+bool unquote(const std::string& text, std::string& out) {
+  if (text.size() < 2 || text.front() != '"' || text.back() != '"') return false;
+  out.clear();
+  for (size_t i = 1; i + 1 < text.size(); ++i) {
+    char c = text[i];
+    if (c == '"') return false;
+    if (c == '\\') {
+      if (i + 2 >= text.size()) return false;
+      c = text[++i];
+      if (c == 'n') c = '\n';
+      else if (c == 'r') c = '\r';
+      else if (c == 't') c = '\t';
+      else if (c != '"' && c != '\\') return false;
+    }
+    out += c;
+  }
+  return true;
+}
+
+// The sound device and the media device the user's system has: "sound ..."
+// and "media ..." commands. Returns false when the line is none of them.
+bool runSoundCommand(const std::string& line, const std::string& word, std::istringstream& in) {
+  std::vector<std::string> args;
+  for (std::string a; in >> a;) args.push_back(a);
+  if (word == "sound") {
+    if (args.size() != 2 || args[0] != "output" || args[1] != "none") return false;
+    setSoundOutputNone(1);
+    return true;
+  }
+  if (word != "media" || args.empty()) return false;
+  const std::string& what = args[0];
+  if (what == "extensions" && args.size() == 2 && args[1] == "missing") {
+    setMediaExtensions({}, 0);
+  } else if (what == "extensions") {
+    std::vector<std::pair<std::string, std::string>> list;
+    for (size_t i = 1; i < args.size(); ++i) {
+      const size_t eq = args[i].find('=');
+      if (eq == 0 || eq == std::string::npos) return false;
+      list.emplace_back(args[i].substr(0, eq), args[i].substr(eq + 1));
+    }
+    setMediaExtensions(list, 1);
+  } else if (what == "length" && args.size() == 2) {
+    int64_t ms = 0;
+    if (!parseDuration(args[1], ms) || ms < 0) return false;
+    setMediaLength(ms);
+  } else if (what == "reply" && args.size() == 2 && args[1] == "auto") {
+    setMediaReply(0, std::string());
+  } else if (what == "reply") {
+    std::string text;
+    const std::string rest = restAfterWords(line, 2);
+    const size_t from = rest.find_first_not_of(' ');
+    if (from == std::string::npos || !unquote(rest.substr(from), text)) return false;
+    setMediaReply(1, text);
+  } else if (what == "fail" && args.size() == 3) {
+    int status = 0;
+    if (!parseInt(args[2], status)) return false;
+    setMediaFail(args[1], status);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 // Queries of the backend's own objects; false for the program's own names.
 bool runBackendQuery(const std::string& a, const std::string& b) {
   std::vector<std::string> lines;
@@ -179,6 +249,43 @@ bool runBackendQuery(const std::string& a, const std::string& b) {
   return true;
 }
 
+// "snapshot WINDOW FILE": writes the window's last presented frame as an
+// RGBA PNG file with straight alpha.
+void runSnapshot(const std::string& line) {
+  std::istringstream in(line);
+  std::string word, number;
+  in >> word >> number;
+  int window = 0;
+  const std::string file = restAfterWords(line, 2);
+  if (!parseInt(number, window) || file.empty()) {
+    emit("error unknown command: " + line);
+    return;
+  }
+  if (!plat::windowExists(window)) {
+    reportError("no window " + number);
+    return;
+  }
+  const int image = overlayFrameImage(window);
+  if (!image) {
+    reportError("no frame on window " + number);
+    return;
+  }
+  std::string bytes;
+  const int w = plat::imageWidth(image), h = plat::imageHeight(image);
+  const int encoded = plat::encodePng(image, bytes);
+  plat::destroyImage(image);
+  bool written = false;
+  if (std::FILE* f = encoded ? std::fopen(file.c_str(), "wb") : nullptr) {
+    written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (std::fclose(f) != 0) written = false;
+  }
+  if (!written) {
+    reportError("cannot write " + file);
+    return;
+  }
+  emit("snapshot " + number + " " + std::to_string(w) + " " + std::to_string(h));
+}
+
 void runCommand(const std::string& line) {
   std::istringstream in(line);
   std::string word;
@@ -189,6 +296,17 @@ void runCommand(const std::string& line) {
     std::string skip;
     user >> skip;
     if (runUserCommand(line, word, user)) return;
+  }
+  if (word == "sound" || word == "media") {
+    std::istringstream rest(line);
+    std::string skip;
+    rest >> skip;
+    if (!runSoundCommand(line, word, rest)) emit("error unknown command: " + line);
+    return;
+  }
+  if (word == "snapshot") {
+    runSnapshot(line);
+    return;
   }
   std::string a, b;
   in >> a >> b;
@@ -295,6 +413,8 @@ std::atomic<bool> running{false};
 }
 
 bool driverRunning() { return running; }
+
+void runDriverLine(const std::string& line) { runCommand(line); }
 
 void startDriver() {
   running = true;

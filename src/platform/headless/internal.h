@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace headless {
@@ -26,6 +27,9 @@ Waiter& threadWaiter();
 int64_t ticksLocked();
 // Local wall-clock milliseconds of the date model (clockMutex held).
 int64_t wallClockLocked();
+// Milliseconds added by clock skips since the start (clockMutex held). Sounds
+// follow ticksLocked() minus this: a skip jumps over time nobody heard.
+int64_t skippedLocked();
 // Sleeps once on w (clockMutex held by lock) until it is woken, a clock change
 // happens or the program clock reaches deadlineTick (< 0: no deadline). The
 // caller re-checks its condition afterwards; a wake-up may be spurious.
@@ -55,6 +59,32 @@ void observeOutput(std::function<void(const std::string&)> fn);
 int driverLanguageId();
 void setDriverLanguageId(int id);
 
+// Sound output (sound.cpp). 1 makes initSound fail, as on a system without a
+// sound device; takes effect only before initSound.
+void setSoundOutputNone(int none);
+// Writes the sound output to a WAV file (48000 Hz stereo 16-bit) from now on,
+// replacing any capture running; "" ends the capture. Returns 1 when the file
+// could be created. initSound starts one for TALLBELL_SOUND_CAPTURE.
+int captureSound(const std::string& path);
+// 1 while the output sleeps until a sound starts (nothing plays, nothing is
+// captured): the idle program costs no wake-ups.
+int soundOutputAsleep();
+
+// The fake media device (media.cpp), scripted by the driver.
+// The "mci extensions" list; found 0: no such list at all.
+void setMediaExtensions(const std::vector<std::pair<std::string, std::string>>& list, int found);
+std::vector<std::pair<std::string, std::string>> mediaExtensionList(int& found);
+// How long a media file plays, in milliseconds, from the next play on.
+void setMediaLength(int64_t ms);
+// Answers every status query with text (scripted 1) or naturally (0).
+void setMediaReply(int scripted, const std::string& text);
+// Every command whose first word is word returns status and has no effect;
+// status 0 ends that.
+void setMediaFail(const std::string& word, int status);
+// Back to the state at start: no aliases open, the default list, length,
+// replies and no failures (for tests of the backend).
+void resetMedia();
+
 }  // namespace headless
 
 namespace headless {
@@ -73,6 +103,9 @@ int waitForBox(int realMs);
 void startDriver();
 // True once startDriver has run: a script answers message boxes.
 bool driverRunning();
+// Runs one script line as the driver would, on the calling thread (for tests
+// of the backend; "start" and the waits are the driver's own business).
+void runDriverLine(const std::string& line);
 // Pixel height of a font made by createFont (0 when unknown).
 int fontPixelHeight(int font);
 }  // namespace headless

@@ -59,8 +59,7 @@ int acquireSingleInstance(const std::string& name) {
 int userLanguageId() { return headless::driverLanguageId(); }
 
 std::vector<std::pair<std::string, std::string>> mediaExtensions(int& found) {
-  found = 0;
-  return {};
+  return headless::mediaExtensionList(found);
 }
 
 int readMessageFontSetting(const std::string& name, FontSpec& font) {

@@ -1,7 +1,11 @@
-// Fonts of the Win32 backend: GDI font objects behind small numbers.
+// Fonts and text of the Win32 backend: GDI font objects behind small
+// numbers; text is measured by GDI and rendered by GDI into a coverage mask
+// that the common raster blends into the image.
+#include <algorithm>
 #include <map>
 #include <mutex>
 
+#include "platform/common/raster.h"
 #include "platform/image.h"
 #include "platform/win32/native.h"
 
@@ -55,3 +59,104 @@ void deleteFont(int font) {
 }
 
 }  // namespace plat
+
+namespace {
+
+// Text extent of the UTF-16 text in the font on a memory DC (dc has the font
+// selected).
+SIZE extentOf(HDC dc, const std::wstring& text) {
+  SIZE size{0, 0};
+  if (!GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size)) size = {0, 0};
+  if (text.empty()) {
+    TEXTMETRICW tm{};
+    if (GetTextMetricsW(dc, &tm)) size.cy = tm.tmHeight;
+  }
+  return size;
+}
+
+}  // namespace
+
+namespace plat {
+
+void textSize(int font, const std::string& text, int& width, int& height) {
+  width = height = 0;
+  HFONT hf = win32::fontHandle(font);
+  if (!hf) return;
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) return;
+  HGDIOBJ old = SelectObject(dc, hf);
+  const SIZE size = extentOf(dc, win32::widen(text));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  width = size.cx;
+  height = size.cy;
+}
+
+}  // namespace plat
+
+namespace raster {
+
+int renderTextMask(int font, const std::string& text, TextMask& mask) {
+  mask = TextMask{};
+  HFONT hf = win32::fontHandle(font);
+  if (!hf) return 0;
+  const std::wstring wide = win32::widen(text);
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) return 0;
+  HGDIOBJ oldFont = SelectObject(dc, hf);
+  const SIZE size = extentOf(dc, wide);
+  // White text on black in a 32-bit DIB section with a margin of one line
+  // height on every side, so glyph parts that reach out of the text's box
+  // (overhangs, italics) are caught; the green channel is the coverage.
+  const int margin = std::max<int>(size.cy, 1);
+  const int w = size.cx + 2 * margin, h = size.cy + 2 * margin;
+  BITMAPINFO bmi{};
+  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bmi.bmiHeader.biWidth = w;
+  bmi.bmiHeader.biHeight = -h;  // top-down rows
+  bmi.bmiHeader.biPlanes = 1;
+  bmi.bmiHeader.biBitCount = 32;
+  bmi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  int ok = 0;
+  if (dib && bits) {
+    HGDIOBJ oldBitmap = SelectObject(dc, dib);
+    const uint32_t* px = static_cast<const uint32_t*>(bits);
+    std::fill(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + static_cast<size_t>(w) * h, 0u);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(255, 255, 255));
+    SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
+    TextOutW(dc, margin, margin, wide.c_str(), static_cast<int>(wide.size()));
+    GdiFlush();
+    // The mask is cut to the pixels that have coverage.
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if ((px[static_cast<size_t>(y) * w + x] >> 8) & 0xFF) {
+          x0 = std::min(x0, x);
+          y0 = std::min(y0, y);
+          x1 = std::max(x1, x);
+          y1 = std::max(y1, y);
+        }
+    if (x1 >= 0) {
+      mask.left = x0 - margin;
+      mask.top = y0 - margin;
+      mask.width = x1 - x0 + 1;
+      mask.height = y1 - y0 + 1;
+      mask.coverage.resize(static_cast<size_t>(mask.width) * mask.height);
+      for (int y = 0; y < mask.height; ++y)
+        for (int x = 0; x < mask.width; ++x)
+          mask.coverage[static_cast<size_t>(y) * mask.width + x] =
+              static_cast<uint8_t>((px[static_cast<size_t>(y + y0) * w + (x + x0)] >> 8) & 0xFF);
+    }
+    SelectObject(dc, oldBitmap);
+    ok = 1;
+  }
+  if (dib) DeleteObject(dib);
+  SelectObject(dc, oldFont);
+  DeleteDC(dc);
+  return ok;
+}
+
+}  // namespace raster
