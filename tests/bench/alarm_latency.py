@@ -2,7 +2,7 @@
 """How late the alarm and its sound start after the target second, at the
 real clock speed.
 
-    tests/bench/alarm_latency.py BUILD_DIR [RUNS]
+    tests/bench/alarm_latency.py BUILD_DIR [RUNS] [FIELD=VALUE ...]
 
 For each run the headless program counts down one minute; the wall clock is
 then set one second before the target, and the time from the moment the
@@ -10,7 +10,9 @@ target second begins until the program prints "alarm start" is taken, and
 until it prints "sound play" for the default preset's built-in sound, which
 is rendered first (the sound's first samples reach the output within one
 output block after that; see the mixer benchmark). The alarm is stopped and
-the next run starts. Prints the distributions in ms.
+the next run starts. Prints the distributions in ms. Extra FIELD=VALUE words
+change the preset, e.g. raiseDisplayOnAlarm=0: with the display raised, each
+cycle flashes it for 250 ms before the sound starts.
 """
 import os
 import select
@@ -33,7 +35,7 @@ def main():
             env[f"TALLBELL_{key}_DIR"] = path
         os.makedirs(os.path.join(work, "appdata", "Tallbell"))
         subprocess.run([tool, "presets", "write", os.path.join(work, "appdata", "Tallbell", "Presets"),
-                        "notifyFlags=0", "endAction=0", "alarmRepeatMode=2"], check=True)
+                        "notifyFlags=0", "endAction=0", "alarmRepeatMode=2"] + sys.argv[3:], check=True)
         proc = subprocess.Popen([program, "-LicenseAgree"], stdin=subprocess.PIPE,
                                 stdout=subprocess.PIPE, env=env, text=True)
 
