@@ -21,6 +21,9 @@ packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   libz-mingw-w64-dev dpkg-dev
   wine wine64 xvfb xauth x11-utils
+  # a compositing manager, which blends the per-pixel transparent display
+  # window over the virtual desktop for the screenshot check
+  xcompmgr
   # a sound server of the Wine sound checks' own, which Wine's driver plays to
   pulseaudio pulseaudio-utils
 )

@@ -50,6 +50,32 @@ static DialPoint onCircle(float degrees, int radius) {
   return DialPoint{rnd(c + std::cos(rad) * r), rnd(c + std::sin(rad) * r)};
 }
 
+// Angle of the hour n (1..12): -60 degrees is one o'clock.
+static int numeralDegrees(int n) { return -60 + (n - 1) * 30; }
+
+DialBox numeralBox(int n) {
+  const DialPoint at = onCircle(static_cast<float>(numeralDegrees(n)), displayStyle.numeralRing);
+  int w = 0, h = 0;
+  plat::textSize(numeralFont, std::to_string(n), w, h);
+  return DialBox{at.x - w / 2, at.y - h / 2, w, h, at.y};
+}
+
+// Boxes of the alarm message (centred) and of the remaining time (centred
+// horizontally around remainingTextY), in timeFont.
+static DialBox alarmBox(const std::string& text) {
+  const int size = currentDisplaySize;
+  int w = 0, h = 0;
+  plat::textSize(timeFont, text, w, h);
+  return DialBox{(size - w) / 2, (size - h) / 2, w, h, size / 2};
+}
+
+static DialBox remainingBox(const std::string& text) {
+  int w = 0, h = 0;
+  plat::textSize(timeFont, text, w, h);
+  return DialBox{(currentDisplaySize - w) / 2, displayStyle.remainingTextY - h / 2, w, h,
+                 displayStyle.remainingTextY};
+}
+
 void drawDialFace(int image) {
   const DisplayStyle& s = displayStyle;
   const int c = s.centre;
@@ -69,17 +95,13 @@ void drawDialFace(int image) {
   }
 
   // Ticks and numerals from one o'clock (-60 degrees) round to twelve.
-  int n = 1;
-  for (int a = -60; a <= 270; a += 30, ++n) {
-    const float deg = static_cast<float>(a);
+  for (int n = 1; n <= 12; ++n) {
+    const float deg = static_cast<float>(numeralDegrees(n));
     const DialPoint outer = onCircle(deg, s.hourTickOuter), inner = onCircle(deg, s.hourTickInner);
     plat::drawSegmentAA(image, outer.x, outer.y, inner.x - outer.x, inner.y - outer.y,
                         s.hourTickWidth, s.hourTickColour);
-    const DialPoint at = onCircle(deg, s.numeralRing);
-    const std::string text = std::to_string(n);
-    int w = 0, h = 0;
-    plat::textSize(numeralFont, text, w, h);
-    plat::drawText(image, numeralFont, at.x - w / 2, at.y - h / 2, text, s.numeralColour);
+    const DialBox box = numeralBox(n);
+    plat::drawText(image, numeralFont, box.x, box.y, std::to_string(n), s.numeralColour);
   }
 }
 
@@ -100,23 +122,30 @@ void rebuildDisplay() {
 
 void drawTimerLayer(int image, int64_t target, int64_t now, int alarm) {
   const DisplayStyle& s = displayStyle;
-  const int size = currentDisplaySize;
-  int w = 0, h = 0;
   if (alarm) {
     // A new alpha every frame makes the message flicker once a second.
     const std::string& text = catalogText(AlarmMessageText);
-    plat::textSize(timeFont, text, w, h);
-    plat::drawText(image, timeFont, (size - w) / 2, (size - h) / 2, text,
+    const DialBox box = alarmBox(text);
+    plat::drawText(image, timeFont, box.x, box.y, text,
                    setAlpha(s.accentColour, randomInt(128, 255)));
     return;
   }
   if (currentValue(&TimerSettings::showTargetHands)) drawTargetHands(image, target);
   if (currentValue(&TimerSettings::showRemainingText)) {
     const std::string text = remainingText(target - now);
-    plat::textSize(timeFont, text, w, h);
-    plat::drawText(image, timeFont, (size - w) / 2, s.remainingTextY - h / 2, text,
-                   s.ringEndColour);
+    const DialBox box = remainingBox(text);
+    plat::drawText(image, timeFont, box.x, box.y, text, s.ringEndColour);
   }
+}
+
+std::vector<DialBox> frameTextBoxes(const DialState& st) {
+  std::vector<DialBox> boxes;
+  for (int n = 1; n <= 12; ++n) boxes.push_back(numeralBox(n));
+  if (!st.timerRunning) return boxes;
+  if (st.alarmActive) boxes.push_back(alarmBox(catalogText(AlarmMessageText)));
+  else if (currentValue(&TimerSettings::showRemainingText))
+    boxes.push_back(remainingBox(remainingText(st.targetTime - st.now)));
+  return boxes;
 }
 
 DialState currentDialState() {

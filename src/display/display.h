@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "display/style.h"
 
@@ -45,6 +46,19 @@ void composeFrame();
 // Into image: the flickering alarm message when alarm is set, else the
 // target hands and the remaining time as the options ask.
 void drawTimerLayer(int image, int64_t target, int64_t now, int alarm);
+
+// A text's box (its top-left corner and textSize) where the dial draws it,
+// and the row its box is centred on (before the height is halved).
+struct DialBox {
+  int x, y, w, h;
+  int midY;
+};
+// Box of the numeral n (1..12) on the face, in numeralFont.
+DialBox numeralBox(int n);
+// Boxes of the texts a frame of state shows with the current options: the
+// twelve numerals, then the alarm message or the remaining time. Caller
+// holds displayLock (the fonts are used).
+std::vector<DialBox> frameTextBoxes(const DialState& state);
 
 // The update thread's memory between passes.
 struct UpdatePass {

@@ -3,7 +3,7 @@
 # script ends, and the small helpers the checks use.
 #
 #   . "$here/session.sh"
-#   startDisplay   # exports DISPLAY, or exits with 77 (skipped)
+#   startDisplay [XVFB ARGS]   # exports DISPLAY, or exits with 77 (skipped)
 #   startPrefix    # exports WINEPREFIX=$work/prefix and initialises it
 #
 # A script may define scriptCleanup, which runs first at the end.
@@ -38,7 +38,7 @@ sessionCleanup() {
 trap sessionCleanup EXIT
 
 # Starts Xvfb on a free display (installing it when missing, as root or
-# through sudo).
+# through sudo); extra arguments go to Xvfb.
 startDisplay() {
   if ! command -v Xvfb >/dev/null 2>&1 && can_be_root "installing xvfb" 2>/dev/null; then
     as_root apt-get -q -y -o DPkg::Lock::Timeout=300 install --no-install-recommends xvfb \
@@ -49,7 +49,7 @@ startDisplay() {
     exit 77
   fi
   # -displayfd lets the server pick a free display number and report it.
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp "$@" 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   xvfbPid=$!
   local _
   for _ in $(seq 100); do

@@ -13,6 +13,7 @@
 //   windriver type NUMBER CONTROL TEXT
 //   windriver press NUMBER CONTROL
 //   windriver profile SECTION KEY VALUE
+//   windriver backdrop RRGGBB
 //
 // TITLE matches any visible top-level window whose title contains it (an
 // empty TITLE matches every titled or untitled visible window); PROCESS_NAME
@@ -34,6 +35,9 @@
 // types: one WM_CHAR per character. press clicks a button (BM_CLICK).
 // profile writes KEY=VALUE into SECTION of the user's win.ini (as a setup
 // program registering a file type would) and prints "profile: KEY=VALUE".
+// backdrop covers the screen with a window of one colour below every other
+// window, as a desktop background, prints "backdrop: ready" once it is shown
+// and runs until it is killed.
 // Exit codes: 0 done, 1 timed out or not found, 2 usage error.
 #include <windows.h>
 
@@ -546,6 +550,46 @@ int commandProfile(const std::wstring& section, const std::wstring& key, const s
   return 0;
 }
 
+// Keeps the backdrop window below all others.
+LRESULT CALLBACK backdropProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_WINDOWPOSCHANGING) {
+    auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
+    pos->hwndInsertAfter = HWND_BOTTOM;
+    pos->flags &= ~static_cast<UINT>(SWP_NOZORDER);
+  }
+  if (message == WM_MOUSEACTIVATE) return MA_NOACTIVATE;
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+int commandBackdrop(const std::wstring& colour) {
+  wchar_t* end = nullptr;
+  const unsigned long rgb = std::wcstoul(colour.c_str(), &end, 16);
+  if (colour.size() != 6 || *end != L'\0') return 2;
+  WNDCLASSW windowClass{};
+  windowClass.lpfnWndProc = backdropProc;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.lpszClassName = L"WindriverBackdrop";
+  windowClass.hbrBackground =
+      CreateSolidBrush(RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+  if (!RegisterClassW(&windowClass)) return 1;
+  HWND window = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, windowClass.lpszClassName,
+                                L"", WS_POPUP, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                                GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
+                                windowClass.hInstance, nullptr);
+  if (!window) return 1;
+  ShowWindow(window, SW_SHOWNOACTIVATE);
+  SetWindowPos(window, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  UpdateWindow(window);
+  std::printf("backdrop: ready\n");
+  std::fflush(stdout);
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return 0;
+}
+
 DWORD readTimeout(int argc, wchar_t** argv, int index, DWORD fallback) {
   return index < argc ? static_cast<DWORD>(std::wcstoul(argv[index], nullptr, 10)) : fallback;
 }
@@ -573,6 +617,10 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"type" && argc == 5) return commandType(number(2), number(3), argv[4]);
   if (command == L"press" && argc == 4) return commandPress(number(2), number(3));
   if (command == L"profile" && argc == 5) return commandProfile(argv[2], argv[3], argv[4]);
+  if (command == L"backdrop" && argc == 3) {
+    const int result = commandBackdrop(argv[2]);
+    if (result != 2) return result;
+  }
   std::fprintf(stderr,
                "usage: windriver windows\n"
                "       windriver wait-window TITLE TIMEOUT_MS [PROCESS_NAME]\n"
@@ -584,6 +632,7 @@ int wmain(int argc, wchar_t** argv) {
                "       windriver key NUMBER COMBO\n"
                "       windriver type NUMBER CONTROL TEXT\n"
                "       windriver press NUMBER CONTROL\n"
-               "       windriver profile SECTION KEY VALUE\n");
+               "       windriver profile SECTION KEY VALUE\n"
+               "       windriver backdrop RRGGBB\n");
   return 2;
 }

@@ -511,6 +511,32 @@ int64_t firstVisible(const Gradient& g, int64_t maxN) {
   return lo;
 }
 
+// fadeT[gx] = the fade factor at (gx, gy) for gx = from..to (gy >= 0).
+// With SSE2 four at a time where the squared distances fit in 31 bits:
+// its square root, division and conversions round exactly as the scalar
+// ones do, so the factors are the same.
+void fadeRow(const Gradient& g, int gy, int from, int to, float* fadeT) {
+  int gx = from;
+#if defined(__SSE2__)
+  if (g.fadeRadius > 0.0f && to < 30000 && gy < 30000) {
+    const __m128 radius = _mm_set1_ps(g.fadeRadius), start = _mm_set1_ps(0.75f);
+    const __m128 four = _mm_set1_ps(4.0f), zero = _mm_setzero_ps();
+    const __m128i gy2 = _mm_set1_epi32(gy * gy);
+    for (; gx + 3 <= to; gx += 4) {
+      const int n0 = gx * gx, n1 = (gx + 1) * (gx + 1), n2 = (gx + 2) * (gx + 2), n3 = (gx + 3) * (gx + 3);
+      const __m128i n = _mm_add_epi32(_mm_set_epi32(n3, n2, n1, n0), gy2);
+      const __m128 d = _mm_sqrt_ps(_mm_cvtepi32_ps(n));
+      const __m128 k = _mm_mul_ps(_mm_sub_ps(_mm_div_ps(d, radius), start), four);
+      _mm_storeu_ps(fadeT + gx, _mm_max_ps(k, zero));
+    }
+  }
+#endif
+  for (; gx <= to; ++gx) {
+    const float d = std::sqrt(static_cast<float>(int64_t{gx} * gx + int64_t{gy} * gy));
+    fadeT[static_cast<size_t>(gx)] = fadeFactor(g, d);
+  }
+}
+
 }  // namespace
 
 uint32_t gradientColour(const Gradient& g, float position) {
@@ -552,10 +578,7 @@ void fillDiscGradient(int image, int cx, int cy, int radius, const Gradient& g, 
     const int need = std::max(std::abs(x0 - g.cx), std::abs(x1 - g.cx));
     if (agy != tableGy || need > tableTo) {
       std::fill(fadeT.begin(), fadeT.begin() + std::min(gxFrom, need + 1), 0.0f);
-      for (int gx = gxFrom; gx <= need; ++gx) {
-        const float d = std::sqrt(static_cast<float>(int64_t{gx} * gx + int64_t{agy} * agy));
-        fadeT[static_cast<size_t>(gx)] = fadeFactor(g, d);
-      }
+      fadeRow(g, agy, gxFrom, need, fadeT.data());
       if (radial) {
         // The position grows with |x - g.cx| along the row.
         std::fill(outT.begin(), outT.begin() + std::min(gxFrom, need + 1), 0u);
@@ -688,8 +711,22 @@ void segment(int image, int x, int y, int dx, int dy, int w, uint32_t colour, in
   // sin(arccos(cs)), evaluated as sqrt(1 - cs^2) in double precision: the
   // same value without depending on the C library's trigonometry.
   const float sn = static_cast<float>(std::sqrt(1.0 - static_cast<double>(cs) * cs));
-  for (int i = -w; i <= dx + w; ++i)
-    for (int j = -w; j <= dy + w; ++j) {
+  // Only j near the axis can pass the v test: |j cs - i sn| <= hw + 0.5
+  // gives an interval of j per column. It is widened well beyond the float
+  // rounding of v (far below 0.01), and every pixel in it still takes the
+  // exact test, so the scan finds the same pixels as the whole box. A
+  // column almost along the axis (cs tiny) keeps the whole box.
+  const double reach = static_cast<double>(hw) + 0.5 + 0.01;
+  const bool narrow = cs > 1e-3f;
+  for (int i = -w; i <= dx + w; ++i) {
+    int jFrom = -w, jTo = dy + w;
+    if (narrow) {
+      const double mid = static_cast<double>(i) * sn;
+      const double lo = std::floor((mid - reach) / cs) - 1, hi = std::ceil((mid + reach) / cs) + 1;
+      if (lo > jFrom) jFrom = lo > jTo ? jTo + 1 : static_cast<int>(lo);
+      if (hi < jTo) jTo = hi < jFrom ? jFrom - 1 : static_cast<int>(hi);
+    }
+    for (int j = jFrom; j <= jTo; ++j) {
       const float fi = static_cast<float>(i), fj = static_cast<float>(j);
       const float u = fi * cs + fj * sn;
       const float v = std::fabs(-fi * sn + fj * cs);
@@ -706,6 +743,7 @@ void segment(int image, int x, int y, int dx, int dy, int w, uint32_t colour, in
       if (once) raster::plotOnce(*im, x + sx * i, y + sy * j, c);
       else raster::plot(*im, x + sx * i, y + sy * j, c);
     }
+  }
 }
 
 }  // namespace

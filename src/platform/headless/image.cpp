@@ -82,6 +82,72 @@ std::vector<char32_t> codePoints(const std::string& text) {
 // Pixel advance of a loaded (hinted) glyph.
 int advanceOf(FT_Face face) { return static_cast<int>((face->glyph->advance.x + 32) >> 6); }
 
+// What FreeType made of one character in one font, kept so that text drawn
+// every second (the dial's remaining time) is not hinted and rasterised
+// again each time. Measuring (hinted load) and rendering are kept apart, as
+// either load may fail on its own.
+struct Glyph {
+  int measured = 0, measureOk = 0, measureAdvance = 0;
+  int rendered = 0, renderOk = 0, renderAdvance = 0;
+  int left = 0, top = 0, width = 0, height = 0;  // coverage: 0 x 0 when none
+  std::vector<uint8_t> coverage;
+};
+
+struct FontCache {
+  int ascent = 0, descent = 0;
+  std::map<char32_t, Glyph> glyphs;
+};
+std::map<int, FontCache> caches;  // by font; fontMutex held
+
+// The font's cache, with its size selected on the face when glyphs must
+// be loaded (fontMutex held); null when the font cannot be used.
+FontCache* cacheFor(int font) {
+  auto it = caches.find(font);
+  if (it != caches.end()) return &it->second;
+  int ascent = 0, descent = 0;
+  if (!prepareFont(font, ascent, descent)) return nullptr;
+  FontCache& c = caches[font];
+  c.ascent = ascent;
+  c.descent = descent;
+  return &c;
+}
+
+// The glyph of c, loaded for measuring or rendering as asked.
+const Glyph& glyphOf(int font, FontCache& cache, char32_t c, int render) {
+  Glyph& g = cache.glyphs[c];
+  if (render ? g.rendered : g.measured) return g;
+  int ascent = 0, descent = 0;
+  FT_Face face = prepareFont(font, ascent, descent);
+  if (!render) {
+    g.measured = 1;
+    if (face && FT_Load_Char(face, c, FT_LOAD_DEFAULT) == 0) {
+      g.measureOk = 1;
+      g.measureAdvance = advanceOf(face);
+    }
+    return g;
+  }
+  g.rendered = 1;
+  if (!face || FT_Load_Char(face, c, FT_LOAD_RENDER) != 0) return g;
+  g.renderOk = 1;
+  g.renderAdvance = advanceOf(face);
+  const FT_Bitmap& bm = face->glyph->bitmap;
+  if (bm.pixel_mode == FT_PIXEL_MODE_GRAY && bm.width > 0 && bm.rows > 0) {
+    g.left = face->glyph->bitmap_left;
+    g.top = ascent - face->glyph->bitmap_top;
+    g.width = static_cast<int>(bm.width);
+    g.height = static_cast<int>(bm.rows);
+    g.coverage.resize(static_cast<size_t>(g.width) * g.height);
+    const int levels = bm.num_grays > 1 ? bm.num_grays - 1 : 255;
+    for (int j = 0; j < g.height; ++j)
+      for (int i = 0; i < g.width; ++i) {
+        const int v = bm.buffer[j * bm.pitch + i];
+        g.coverage[static_cast<size_t>(j) * g.width + i] =
+            static_cast<uint8_t>(levels == 255 ? v : (v * 255 + levels / 2) / levels);
+      }
+  }
+  return g;
+}
+
 }  // namespace
 
 namespace plat {
@@ -96,17 +162,19 @@ int createFont(const FontSpec& desc) {
 void deleteFont(int font) {
   std::lock_guard<std::mutex> g(fontMutex);
   fonts.erase(font);
+  caches.erase(font);
 }
 
 void textSize(int font, const std::string& text, int& width, int& height) {
   width = height = 0;
   std::lock_guard<std::mutex> g(fontMutex);
-  int ascent = 0, descent = 0;
-  FT_Face face = prepareFont(font, ascent, descent);
-  if (!face) return;
-  height = ascent + descent;
-  for (char32_t c : codePoints(text))
-    if (FT_Load_Char(face, c, FT_LOAD_DEFAULT) == 0) width += advanceOf(face);
+  FontCache* cache = cacheFor(font);
+  if (!cache) return;
+  height = cache->ascent + cache->descent;
+  for (char32_t c : codePoints(text)) {
+    const Glyph& gl = glyphOf(font, *cache, c, 0);
+    if (gl.measureOk) width += gl.measureAdvance;
+  }
 }
 
 }  // namespace plat
@@ -116,41 +184,28 @@ namespace raster {
 int renderTextMask(int font, const std::string& text, TextMask& mask) {
   mask = TextMask{};
   std::lock_guard<std::mutex> g(fontMutex);
-  int ascent = 0, descent = 0;
-  FT_Face face = prepareFont(font, ascent, descent);
-  if (!face) return 0;
+  FontCache* cache = cacheFor(font);
+  if (!cache) return 0;
   // Glyph bitmaps at their places in the text box, then one mask around them.
   struct Piece {
-    int left, top, width, height;
-    std::vector<uint8_t> coverage;
+    int left, top;
+    const Glyph* glyph;
   };
   std::vector<Piece> pieces;
   int pen = 0;
   for (char32_t c : codePoints(text)) {
-    if (FT_Load_Char(face, c, FT_LOAD_RENDER) != 0) continue;
-    const FT_Bitmap& bm = face->glyph->bitmap;
-    if (bm.pixel_mode == FT_PIXEL_MODE_GRAY && bm.width > 0 && bm.rows > 0) {
-      Piece p{pen + face->glyph->bitmap_left, ascent - face->glyph->bitmap_top,
-              static_cast<int>(bm.width), static_cast<int>(bm.rows), {}};
-      p.coverage.resize(static_cast<size_t>(p.width) * p.height);
-      const int levels = bm.num_grays > 1 ? bm.num_grays - 1 : 255;
-      for (int j = 0; j < p.height; ++j)
-        for (int i = 0; i < p.width; ++i) {
-          const int v = bm.buffer[j * bm.pitch + i];
-          p.coverage[static_cast<size_t>(j) * p.width + i] =
-              static_cast<uint8_t>(levels == 255 ? v : (v * 255 + levels / 2) / levels);
-        }
-      pieces.push_back(std::move(p));
-    }
-    pen += advanceOf(face);
+    const Glyph& gl = glyphOf(font, *cache, c, 1);
+    if (!gl.renderOk) continue;
+    if (gl.width > 0) pieces.push_back(Piece{pen + gl.left, gl.top, &gl});
+    pen += gl.renderAdvance;
   }
   if (pieces.empty()) return 1;
   int x0 = pieces[0].left, y0 = pieces[0].top, x1 = x0, y1 = y0;
   for (const Piece& p : pieces) {
     x0 = std::min(x0, p.left);
     y0 = std::min(y0, p.top);
-    x1 = std::max(x1, p.left + p.width);
-    y1 = std::max(y1, p.top + p.height);
+    x1 = std::max(x1, p.left + p.glyph->width);
+    y1 = std::max(y1, p.top + p.glyph->height);
   }
   mask.left = x0;
   mask.top = y0;
@@ -159,12 +214,14 @@ int renderTextMask(int font, const std::string& text, TextMask& mask) {
   mask.coverage.assign(static_cast<size_t>(mask.width) * mask.height, 0);
   // Where glyphs overlap, the stronger coverage counts, as when each glyph
   // is painted in white over the last.
-  for (const Piece& p : pieces)
-    for (int j = 0; j < p.height; ++j)
-      for (int i = 0; i < p.width; ++i) {
+  for (const Piece& p : pieces) {
+    const Glyph& gl = *p.glyph;
+    for (int j = 0; j < gl.height; ++j)
+      for (int i = 0; i < gl.width; ++i) {
         uint8_t& m = mask.coverage[static_cast<size_t>(p.top - y0 + j) * mask.width + (p.left - x0 + i)];
-        m = std::max(m, p.coverage[static_cast<size_t>(j) * p.width + i]);
+        m = std::max(m, gl.coverage[static_cast<size_t>(j) * gl.width + i]);
       }
+  }
   return 1;
 }
 
