@@ -180,6 +180,8 @@ TEST_F(Player, AStopDuringTheFadeFreesTheSlotWithinOneStep) {
   settings.soundFile = file;
   setCurrentSettings(settings);
   resolvePaths();
+  // At the real speed, so that the test's own polling adds no program time.
+  headless::setClockSpeed(1);
   std::atomic<int> done{0};
   std::thread player([&] {
     playAlarmSound();

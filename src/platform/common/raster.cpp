@@ -343,14 +343,68 @@ inline float radialPosition(const Gradient& g, float d) {
   return d / g.radius;
 }
 
-// The conical position of pixel offset (gx, gy) from the centre. atan2 + pi/2
-// lies within (-pi/2, 3pi/2], inside (-2pi, 2pi), where fmod(x, 2pi) is x
-// itself (fmod is exact), so no fmod call is needed.
-inline float conicalPosition(int gx, int gy) {
+// The conical position for an angle theta in (-pi, pi] from the +x axis.
+// atan2 + pi/2 lies within (-pi/2, 3pi/2], inside (-2pi, 2pi), where
+// fmod(x, 2pi) is x itself (fmod is exact), so no fmod call is needed.
+inline float conicalFromAngle(double theta) {
   const double pi = static_cast<double>(3.1415927f);
-  double p = (std::atan2(static_cast<double>(gy), static_cast<double>(gx)) + pi / 2) / (2 * pi);
+  double p = (theta + pi / 2) / (2 * pi);
   if (p < 0) p += 1;
   return static_cast<float>(p);
+}
+
+// atan2(gy, gx) within 1e-10 for gx, gy != 0. The octant reduction leaves
+// |z| <= tan(pi/8) + 1e-5, where the alternating series of atan up to z^21
+// errs by less than |z|^23 / 23 < 7e-11; the reduction's roundings are
+// about 1e-16.
+inline double approxAngle(int gx, int gy) {
+  constexpr double halfPi = 1.5707963267948966, quarterPi = 0.7853981633974483;
+  const double ax = std::fabs(static_cast<double>(gx)), ay = std::fabs(static_cast<double>(gy));
+  const double a = std::min(ax, ay), b = std::max(ax, ay);
+  double z, base;
+  if (a <= 0.4142 * b) {
+    z = a / b;
+    base = 0.0;
+  } else {
+    z = (a - b) / (a + b);
+    base = quarterPi;
+  }
+  const double z2 = z * z;
+  // The sum of (-1)^j z^2j / (2j + 1) for j = 0..10, by Horner's rule.
+  double s = 1.0 / 21;
+  s = -1.0 / 19 + s * z2;
+  s = 1.0 / 17 + s * z2;
+  s = -1.0 / 15 + s * z2;
+  s = 1.0 / 13 + s * z2;
+  s = -1.0 / 11 + s * z2;
+  s = 1.0 / 9 + s * z2;
+  s = -1.0 / 7 + s * z2;
+  s = 1.0 / 5 + s * z2;
+  s = -1.0 / 3 + s * z2;
+  s = 1.0 + s * z2;
+  double t = base + z * s;
+  if (ay > ax) t = halfPi - t;
+  if (gx < 0) t = 2 * halfPi - t;
+  return gy < 0 ? -t : t;
+}
+
+// The conical position of pixel offset (gx, gy) from the centre: the float
+// rounding of conicalFromAngle on the C library's double atan2. Off the axes
+// the angle lies at least atan(1/16384) inside its open quadrant, so the
+// double position before the float rounding is within 2e-10 of the estimate
+// from approxAngle (its error over 2 pi, plus roundings near 1e-16) and on
+// the same side of the wrap; when the estimate +- 2e-10 rounds to one float,
+// that float is the position (rounding is monotonic). Otherwise, and on the
+// axes, atan2 itself decides.
+inline float conicalPosition(int gx, int gy) {
+  if (gx != 0 && gy != 0) {
+    const double pi = static_cast<double>(3.1415927f);
+    double p = (approxAngle(gx, gy) + pi / 2) * (1 / (2 * pi));
+    if (p < 0) p += 1;
+    const float lo = static_cast<float>(p - 2e-10), hi = static_cast<float>(p + 2e-10);
+    if (lo == hi) return lo;
+  }
+  return conicalFromAngle(std::atan2(static_cast<double>(gy), static_cast<double>(gx)));
 }
 
 // Fade factor at distance d from the centre; 1 without a fade.
