@@ -16,6 +16,7 @@
 #include "timer/alarm.h"
 #include "timer/settings.h"
 #include "timer/timeentry.h"
+#include "timer/wakeup.h"
 
 std::atomic<int> timerRunning{0};
 std::atomic<int> stopRequested{0};
@@ -173,6 +174,7 @@ static void runCountdown() {
 
   for (;;) {
     plat::startThread(clockWatch);
+    plat::startThread(runWakeTimer);
     if (currentValue(&TimerSettings::notifyFlags) & NotifyStart) {
       const std::string minutes = plat::controlText(QuickPanel, MinutesField);
       showBalloon(replaceAll(removeMnemonics(catalogText(34)), "%ii", minutes) + targetSuffix(),

@@ -22,6 +22,13 @@ namespace headless {
 
 // overlay.cpp: the last frame presented on a window as a new image, or 0.
 int overlayFrameImage(int window);
+// power.cpp: the machine sleeps for ms of program time, or until an armed
+// wake timer is due; daylight saving on moves the local clock an hour ahead
+// of system time.
+void systemSleep(int64_t ms);
+void setDaylightSaving(int on);
+// shell.cpp: off makes the system one without taskbar progress.
+void setTaskbarProgress(int on);
 
 namespace {
 
@@ -108,6 +115,22 @@ void reportError(const std::string& error) {
   if (!error.empty()) emit("error " + error);
 }
 
+// "system sleep D", "system daylight on|off", "system taskbar progress on|off".
+bool runSystemCommand(const std::vector<std::string>& args) {
+  int64_t ms = 0;
+  if (args[0] == "sleep" && args.size() == 2 && parseDuration(args[1], ms) && ms >= 0) {
+    systemSleep(ms);
+  } else if (args[0] == "daylight" && args.size() == 2 && (args[1] == "on" || args[1] == "off")) {
+    setDaylightSaving(args[1] == "on");
+  } else if (args[0] == "taskbar" && args.size() == 3 && args[1] == "progress" &&
+             (args[2] == "on" || args[2] == "off")) {
+    setTaskbarProgress(args[2] == "on");
+  } else {
+    return false;
+  }
+  return true;
+}
+
 // The commands of the user's hands: keys, typing, clicks, the mouse, menus,
 // the tray icon and the system around the program. Returns false when the
 // line is none of them.
@@ -155,6 +178,7 @@ bool runUserCommand(const std::string& line, const std::string& word, std::istri
   } else if (word == "wake" && args.size() == 2 && args[0] == "unsupported" &&
              (args[1] == "on" || args[1] == "off")) {
     setWakeUnsupported(args[1] == "on");
+  } else if (word == "system" && !args.empty() && runSystemCommand(args)) {
   } else if (word == "shell" && args.size() == 1 && args[0] == "restart") {
     userShellRestart();
   } else if (word == "display" && args.size() == 1 && args[0] == "changed") {

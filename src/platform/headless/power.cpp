@@ -1,6 +1,8 @@
 // Power requests of the headless backend are printed, never carried out; the
 // driver can make the system refuse them. The wake timer runs on the program
-// clock and fires when the wall clock reaches its time.
+// clock in system time: the local wall clock minus the daylight-saving bias,
+// taken when the timer is armed. The driver can put the pretend machine to
+// sleep, which a due wake timer ends early.
 #include "platform/power.h"
 
 #include <algorithm>
@@ -11,11 +13,26 @@
 
 #include "platform/headless/internal.h"
 
+namespace plat {
+struct WakeTimer {
+  std::string name;
+  int armed = 0;
+  int64_t due = 0;  // system-time milliseconds
+  std::set<headless::Waiter*> waiters;
+};
+}  // namespace plat
+
 namespace headless {
 
 namespace {
 std::atomic<int> powerRefused{0};
 std::atomic<int> wakeUnsupported{0};
+// Both guarded by clockMutex. NOTE: never destroyed, like the clock's
+// sleepers: a timer thread may still close its timer while the process exits.
+std::set<plat::WakeTimer*>& wakeTimers = *new std::set<plat::WakeTimer*>;
+int64_t daylightBias = 0;  // milliseconds the local clock runs ahead of system time
+
+constexpr int64_t hourMs = 3600000;
 
 // Prints the request; 1 when the pretend system takes it.
 int powerRequest(const std::string& line) {
@@ -26,8 +43,51 @@ int powerRequest(const std::string& line) {
 }
 }  // namespace
 
+// System time in milliseconds (clockMutex held).
+static int64_t systemTimeLocked() { return wallClockLocked() - daylightBias; }
+
 void setPowerRefused(int on) { powerRefused = on ? 1 : 0; }
 void setWakeUnsupported(int on) { wakeUnsupported = on ? 1 : 0; }
+
+void systemSleep(int64_t ms) {
+  int64_t span = ms;
+  bool byTimer = false;
+  {
+    std::lock_guard<std::mutex> g(clockMutex);
+    const int64_t now = systemTimeLocked();
+    for (const plat::WakeTimer* t : wakeTimers) {
+      if (!t->armed) continue;
+      const int64_t left = std::max<int64_t>(t->due - now, 0);
+      if (left <= span) {
+        span = left;
+        byTimer = true;
+      }
+    }
+  }
+  // Printed before the clock moves, so that it comes before anything the
+  // woken program does.
+  emit(byTimer ? "system wake timer" : "system wake");
+  skipClock(span);
+}
+
+void setDaylightSaving(int on) {
+  int64_t wall = 0;
+  {
+    std::lock_guard<std::mutex> g(clockMutex);
+    const int64_t bias = on ? hourMs : 0;
+    if (bias == daylightBias) return;
+    wall = wallClockLocked() + (bias - daylightBias);
+    // Whichever change lowers system time comes first, so that no waiter
+    // sees it run ahead in between and fires early.
+    if (on) daylightBias = bias;
+  }
+  setWallClock(wall);
+  if (!on) {
+    std::lock_guard<std::mutex> g(clockMutex);
+    daylightBias = 0;
+    notifyAll();
+  }
+}
 
 }  // namespace headless
 
@@ -41,16 +101,11 @@ int suspendSystem(int hibernate) {
 
 int shutDownSystem() { return headless::powerRequest("power shutdown"); }
 
-struct WakeTimer {
-  std::string name;
-  int armed = 0;
-  int64_t due = 0;  // local wall-clock milliseconds
-  std::set<headless::Waiter*> waiters;
-};
-
 WakeTimer* createWakeTimer(const std::string& name) {
   WakeTimer* t = new WakeTimer;
   t->name = name;
+  std::lock_guard<std::mutex> g(headless::clockMutex);
+  headless::wakeTimers.insert(t);
   return t;
 }
 
@@ -69,7 +124,7 @@ int setWakeTimer(WakeTimer* t, const LocalTime& due) {
                 due.hour, due.minute, due.second);
   std::lock_guard<std::mutex> g(headless::clockMutex);
   t->armed = 1;
-  t->due = ms;
+  t->due = ms - headless::daylightBias;
   for (headless::Waiter* w : t->waiters) w->cv.notify_one();
   headless::emit("wake set " + headless::quote(t->name) + " " + text);
   return 1;
@@ -82,19 +137,19 @@ int waitWakeTimer(WakeTimer* t, int ms) {
   t->waiters.insert(&w);
   int fired = 0;
   for (;;) {
-    const int64_t wall = headless::wallClockLocked();
-    if (t->armed && wall >= t->due) {
+    const int64_t system = headless::systemTimeLocked();
+    if (t->armed && system >= t->due) {
       t->armed = 0;  // a synchronisation timer: one wait takes the signal
       fired = 1;
       break;
     }
     const int64_t now = headless::ticksLocked();
     if (deadline >= 0 && now >= deadline) break;
-    // The wall clock runs with the ticks, so the due time is a tick too; a
+    // System time runs with the ticks, so the due time is a tick too; a
     // change of the wall clock wakes every sleeper to look again.
     int64_t wake = deadline;
     if (t->armed) {
-      const int64_t dueTick = now + (t->due - wall);
+      const int64_t dueTick = now + (t->due - system);
       wake = wake < 0 ? dueTick : std::min(wake, dueTick);
     }
     headless::waitOnce(lock, w, wake);
@@ -110,6 +165,13 @@ void cancelWakeTimer(WakeTimer* t) {
   headless::emit("wake cancel " + headless::quote(t->name));
 }
 
-void closeWakeTimer(WakeTimer* t) { delete t; }
+void closeWakeTimer(WakeTimer* t) {
+  if (!t) return;
+  {
+    std::lock_guard<std::mutex> g(headless::clockMutex);
+    headless::wakeTimers.erase(t);
+  }
+  delete t;
+}
 
 }  // namespace plat

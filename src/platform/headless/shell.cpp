@@ -4,9 +4,18 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdio>
 
 #include "platform/headless/internal.h"
+
+namespace headless {
+namespace {
+std::atomic<int> taskbarProgressMissing{0};
+}
+// Off: the system has no taskbar progress (before Windows 7).
+void setTaskbarProgress(int on) { taskbarProgressMissing = on ? 0 : 1; }
+}  // namespace headless
 
 namespace {
 
@@ -66,23 +75,46 @@ int writeShortcut(const ShortcutSpec& s) {
   return 1;
 }
 
+// The button's progress is printed as "taskbar VALUE/TOTAL STATE" whenever
+// what the button shows changes, from the first state set on.
 struct Taskbar {
   int window;
-  int percent;  // last progress printed, -1 none yet
+  uint64_t completed, total;
+  int state;    // -1 until the first state is set
+  int printed;  // 1 once a line was printed
+  uint64_t shownCompleted, shownTotal;
+  int shownState;
 };
 
-Taskbar* openTaskbar(int window) { return new Taskbar{window, -1}; }
+static void showTaskbar(Taskbar* t) {
+  if (t->state < 0) return;
+  if (t->printed && t->completed == t->shownCompleted && t->total == t->shownTotal &&
+      t->state == t->shownState)
+    return;
+  t->printed = 1;
+  t->shownCompleted = t->completed;
+  t->shownTotal = t->total;
+  t->shownState = t->state;
+  headless::emit("taskbar " + std::to_string(t->completed) + "/" + std::to_string(t->total) + " " +
+                 std::to_string(t->state));
+}
+
+Taskbar* openTaskbar(int window) {
+  if (headless::taskbarProgressMissing) return nullptr;
+  return new Taskbar{window, 0, 0, -1, 0, 0, 0, 0};
+}
 
 void setTaskbarValue(Taskbar* t, uint64_t completed, uint64_t total) {
   if (!t) return;
-  const int percent = total ? static_cast<int>(completed * 100 / total) : 0;
-  if (percent == t->percent) return;
-  t->percent = percent;
-  headless::emit("taskbar progress " + std::to_string(percent));
+  t->completed = completed;
+  t->total = total;
+  showTaskbar(t);
 }
 
 void setTaskbarState(Taskbar* t, int state) {
-  if (t) headless::emit("taskbar state " + std::to_string(state));
+  if (!t) return;
+  t->state = state;
+  showTaskbar(t);
 }
 
 void closeTaskbar(Taskbar* t) { delete t; }
