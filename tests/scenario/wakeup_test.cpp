@@ -60,7 +60,9 @@ TEST(WakeUp, AStopCancelsTheTimerWithinHalfASecond) {
   p.send("clock skip 500ms");
   ASSERT_NE(p.expect(R"(^wake cancel "Tallbell )", 3000), "");
   p.send("clock speed 1");
-  ASSERT_NE(p.expect("^tray image 7"), "");
+  // The countdown ends too (its lines may come before or after the cancel).
+  p.send("pause 300ms");
+  EXPECT_NE(p.timer().find("running=0"), std::string::npos);
   p.send("system sleep 10m");
   EXPECT_NE(p.expect("^system wake$"), "") << "a cancelled timer wakes nothing";
   EXPECT_EQ(p.count("^alarm start"), 0);
