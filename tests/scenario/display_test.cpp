@@ -15,37 +15,8 @@ namespace {
 // above green: the timer colour) and the pixels of the inner disc (within
 // 0.6 C) that differ from the first file.
 const char* const pngStats = R"(
-import sys, zlib, struct, math
-def load(path):
-    data = open(path, 'rb').read()
-    assert data[:8] == b'\x89PNG\r\n\x1a\n'
-    pos, idat = 8, b''
-    while pos < len(data):
-        n, kind = struct.unpack('>I4s', data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + n]
-        if kind == b'IHDR':
-            w, h, depth, colour = struct.unpack('>IIBB', body[:10])
-            assert depth == 8 and colour == 6
-        elif kind == b'IDAT':
-            idat += body
-        pos += 12 + n
-    raw, stride, rows, prev = zlib.decompress(idat), w * 4, [], bytearray(w * 4)
-    for y in range(h):
-        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - 4] if i >= 4 else 0
-            b = prev[i]
-            c = prev[i - 4] if i >= 4 else 0
-            if f == 1: line[i] = (line[i] + a) & 255
-            elif f == 2: line[i] = (line[i] + b) & 255
-            elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
-            elif f == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(bytes(line))
-        prev = line
-    return w, h, rows
+import sys, math
+from rgbapng import readRgbaPng as load
 first = None
 for path in sys.argv[1:]:
     w, h, rows = load(path)
@@ -68,7 +39,8 @@ struct Stats {
 // The statistics of each snapshot file, in order.
 std::vector<Stats> snapshotStats(const TempDir& dir, const std::vector<std::string>& files) {
   writeWholeFile(dir.file("pngstats.py"), pngStats);
-  std::string command = "python3 '" + dir.file("pngstats.py") + "'";
+  std::string command = std::string("PYTHONPATH='") + TALLBELL_SOURCE_DIR + "/tests/tools' python3 '" +
+                        dir.file("pngstats.py") + "'";
   for (const std::string& f : files) command += " '" + f + "'";
   int code = -1;
   std::istringstream out(runCommand(command, &code));

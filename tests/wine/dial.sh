@@ -141,9 +141,10 @@ done
 [ ${#renders[@]} -gt 0 ] || exit 1
 
 # --- the comparison -----------------------------------------------------------------
-python3 - "$work/screen-a.xwd" "$dialX" "$dialY" "$desktop" "$tolerance" "$work/layout.json" \
+PYTHONPATH="$here/../tools" python3 - "$work/screen-a.xwd" "$dialX" "$dialY" "$desktop" "$tolerance" "$work/layout.json" \
   "${renders[@]}" >"$work/compare.txt" 2>&1 <<'PYTHON'
-import json, math, struct, sys, zlib
+import json, math, struct, sys
+from rgbapng import readRgbaPng
 
 screenFile, x0, y0, desktop, tol, layoutFile = sys.argv[1:7]
 x0, y0, tol = int(x0), int(y0), int(tol)
@@ -167,37 +168,7 @@ def readXwd(path):
     return width, height, pixel
 
 def readPng(path):
-    data = open(path, "rb").read()
-    pos, idat = 8, b""
-    while pos < len(data):
-        length, kind = struct.unpack_from(">I4s", data, pos)
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            w, h, depth, colourType, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            if (depth, colourType, interlace) != (8, 6, 0):
-                sys.exit("render is not 8-bit RGBA")
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    raw = zlib.decompress(idat)
-    stride = 4 * w
-    rows, prev = [], bytearray(stride)
-    for y in range(h):
-        f = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - 4] if i >= 4 else 0
-            b = prev[i]
-            c = prev[i - 4] if i >= 4 else 0
-            if f == 1: line[i] = (line[i] + a) & 255
-            elif f == 2: line[i] = (line[i] + b) & 255
-            elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
-            elif f == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(bytes(line))
-        prev = line
+    w, h, rows = readRgbaPng(path)
     return w, h, lambda x, y: tuple(rows[y][4 * x:4 * x + 4])
 
 def blend(rgba):
