@@ -4,19 +4,12 @@
 #include "platform/files.h"
 #include "platform/media.h"
 #include "platform/system.h"
+#include "sound/paths.h"
 
 namespace {
 
 std::string alias(int number) { return "sound" + std::to_string(number); }
 
-// The text after the last "." of the file name part, as typed.
-std::string extensionOf(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  const size_t dot = path.rfind('.');
-  if (dot == std::string::npos || dot < nameStart) return std::string();
-  return path.substr(dot + 1);
-}
 
 int send(const std::string& command) { return plat::mediaCommand(command, nullptr); }
 
@@ -24,7 +17,7 @@ int send(const std::string& command) { return plat::mediaCommand(command, nullpt
 
 std::string mediaDeviceType(const std::string& path) {
   // Profile keys compare without regard to case, as the system's own lookup does.
-  const std::string extension = extensionOf(path);
+  const std::string extension = fileNameExtension(path);
   int found = 0;
   std::string type = "NotFound";
   if (!extension.empty())

@@ -41,3 +41,11 @@ std::string resolvePath(const std::string& path, const std::string& base, char s
   }
   return folder + separator + path.substr(start);
 }
+
+std::string fileNameExtension(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || dot < nameStart) return std::string();
+  return path.substr(dot + 1);
+}

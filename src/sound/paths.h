@@ -9,3 +9,7 @@
 // gives base itself; each leading ".." plus separator goes up one folder of
 // base, never above its root (drive, server share or "/").
 std::string resolvePath(const std::string& path, const std::string& base, char separator);
+
+// The text after the last "." of the path's file name, as typed ("" when the
+// name has none); both separators count.
+std::string fileNameExtension(const std::string& path);

@@ -12,6 +12,7 @@
 #include "platform/gui.h"
 #include "platform/sound.h"
 #include "sound/media.h"
+#include "sound/paths.h"
 #include "sound/soundtable.h"
 #include "sound/synth.h"
 #include "timer/settings.h"
@@ -147,11 +148,7 @@ void playPreview() {
 SoundKind soundKind(int soundSource, const std::string& path) {
   if (soundSource == 1) return SoundBuiltin;
   if (soundSource != 2) return SoundNone;
-  const size_t slash = path.find_last_of("/\\");
-  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  const size_t dot = path.rfind('.');
-  const std::string extension =
-      dot == std::string::npos || dot < nameStart ? std::string() : lowerAscii(path.substr(dot + 1));
+  const std::string extension = lowerAscii(fileNameExtension(path));
   if (extension == "wav") return SoundWave;
   if (extension == "ogg") return SoundOgg;
   if (extension == "flac") return SoundFlac;
