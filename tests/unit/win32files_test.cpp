@@ -18,6 +18,7 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/shell.h"
+#include "../wine/linkfile.h"
 #include "tempfolder.h"
 #include "platform/win32/native.h"
 
@@ -76,18 +77,8 @@ int readLink(const std::string& file, LinkFields& out) {
     link->Release();
   }
   if (SUCCEEDED(init)) CoUninitialize();
-  // NOTE: Wine's link object does not take the show command back from a
-  // file, so it is read from the file's header (a 32-bit field at offset 60).
-  HANDLE h = CreateFileW(widen(file).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  unsigned char header[76] = {};
-  DWORD got = 0;
-  if (h != INVALID_HANDLE_VALUE) {
-    if (!ReadFile(h, header, sizeof header, &got, nullptr)) got = 0;
-    CloseHandle(h);
-  }
-  if (got < sizeof header || header[0] != 0x4C) return 0;
-  out.showCommand = header[60] | header[61] << 8 | header[62] << 16 | header[63] << 24;
+  out.showCommand = linkFileShowCommand(widen(file).c_str());
+  if (out.showCommand < 0) return 0;
   return ok;
 }
 
