@@ -1,5 +1,5 @@
-// Message boxes of the headless backend: each box is printed for the script
-// and the calling thread blocks until the driver answers it.
+// Message boxes and file dialogs of the headless backend: each one is printed
+// for the script and the calling thread blocks until the driver answers it.
 #include <deque>
 #include <mutex>
 
@@ -10,11 +10,14 @@ namespace headless {
 
 namespace {
 
+// A message box, or a file dialog (buttons -1) that is answered with a path.
 struct PendingBox {
   int id;
   int buttons;
   int answer;  // 0 while open
+  std::string path;
 };
+enum { FileDialogButtons = -1, FileChosen = 1, FileCancelled = 2 };
 
 std::mutex boxMutex;
 std::condition_variable boxChanged;
@@ -34,19 +37,38 @@ const char* kindWord(int kind) {
 }  // namespace
 
 // Answers the oldest open box; waits up to realMs for one to appear.
-// Returns 1 when answered, 0 when none appeared, -1 when the answer does not fit.
+// Returns 1 when answered, 0 when none appeared, -1 when the answer does not
+// fit, -2 when the oldest is a file dialog.
 int answerBox(const std::string& answer, int realMs) {
   std::unique_lock<std::mutex> lock(boxMutex);
   if (!boxChanged.wait_for(lock, std::chrono::milliseconds(realMs),
                            [] { return !openBoxes.empty(); }))
     return 0;
   PendingBox* box = openBoxes.front();
+  if (box->buttons == FileDialogButtons) return -2;
   int value = 0;
   if (box->buttons == plat::ButtonsOk && answer == "ok") value = plat::AnswerOk;
   if (box->buttons == plat::ButtonsYesNo && answer == "yes") value = plat::AnswerYes;
   if (box->buttons == plat::ButtonsYesNo && answer == "no") value = plat::AnswerNo;
   if (!value) return -1;
   box->answer = value;
+  openBoxes.pop_front();
+  boxChanged.notify_all();
+  return 1;
+}
+
+// Answers the oldest open requester, which must be a file dialog, with a
+// path (chosen 1) or a cancel (chosen 0); waits up to realMs for one to appear.
+// Returns 1 when answered, 0 when none appeared, -1 when it is a message box.
+int answerFileDialog(int chosen, const std::string& path, int realMs) {
+  std::unique_lock<std::mutex> lock(boxMutex);
+  if (!boxChanged.wait_for(lock, std::chrono::milliseconds(realMs),
+                           [] { return !openBoxes.empty(); }))
+    return 0;
+  PendingBox* box = openBoxes.front();
+  if (box->buttons != FileDialogButtons) return -1;
+  box->path = path;
+  box->answer = chosen ? FileChosen : FileCancelled;
   openBoxes.pop_front();
   boxChanged.notify_all();
   return 1;
@@ -86,7 +108,7 @@ namespace plat {
 int messageBox(int owner, int kind, int buttons, int style, const std::string& title,
                const std::string& text) {
   using namespace headless;
-  PendingBox box{0, buttons, 0};
+  PendingBox box{0, buttons, 0, {}};
   {
     std::lock_guard<std::mutex> g(boxMutex);
     box.id = nextBoxId++;
@@ -107,6 +129,25 @@ int messageBox(int owner, int kind, int buttons, int style, const std::string& t
   std::unique_lock<std::mutex> lock(boxMutex);
   boxChanged.wait(lock, [&box] { return box.answer != 0; });
   return box.answer;
+}
+
+std::string openFileDialog(int owner, const std::string& title, const std::string& filter,
+                           int filterIndex) {
+  using namespace headless;
+  PendingBox box{0, FileDialogButtons, 0, {}};
+  {
+    std::lock_guard<std::mutex> g(boxMutex);
+    box.id = nextBoxId++;
+    emit("filedialog owner=" + std::to_string(owner) + " index=" + std::to_string(filterIndex) +
+         " " + quote(title) + " " + quote(filter));
+    // Without a script nobody picks a file: the dialog counts as cancelled.
+    if (!driverRunning()) return std::string();
+    openBoxes.push_back(&box);
+    boxChanged.notify_all();
+  }
+  std::unique_lock<std::mutex> lock(boxMutex);
+  boxChanged.wait(lock, [&box] { return box.answer != 0; });
+  return box.answer == FileChosen ? box.path : std::string();
 }
 
 }  // namespace plat
