@@ -338,6 +338,77 @@ inline uint32_t segmentColour(const Gradient& g, size_t seg, float p) {
   return out;
 }
 
+// A gradient's stops made ready for many lookups: per stretch between two
+// stops its start, its length and each channel's start and rise as floats,
+// so a colour costs what segmentColour does minus the repeated conversions.
+// Channels that do not change along a stretch are copied: rnd(c0 + 0 * t)
+// is c0 for every finite t, so segmentColour gives the same word.
+struct Ramp {
+  struct Stretch {
+    float p0, span;
+    uint32_t fixed;    // the channels that stay the same
+    int count;         // channels that change, listed in shift/c0/dc
+    int shift[4];
+    float c0[4], dc[4];
+  };
+  std::vector<float> positions;
+  std::vector<Stretch> stretches;  // stretch i lies between stops i - 1 and i
+  uint32_t first = 0, last = 0;
+};
+
+Ramp makeRamp(const Gradient& g) {
+  Ramp r;
+  const size_t n = g.stops.size();
+  if (n == 0) return r;
+  r.first = g.stops[0].colour;
+  r.last = g.stops[n - 1].colour;
+  r.stretches.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    r.positions.push_back(g.stops[i].position);
+    if (i == 0) continue;
+    const GradientStop& s0 = g.stops[i - 1];
+    const GradientStop& s1 = g.stops[i];
+    Ramp::Stretch& st = r.stretches[i];
+    st.p0 = s0.position;
+    st.span = s1.position - s0.position;
+    st.fixed = 0;
+    st.count = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+      const uint32_t c0 = raster::channel(s0.colour, shift), c1 = raster::channel(s1.colour, shift);
+      if (c0 == c1) {
+        st.fixed |= c0 << shift;
+        continue;
+      }
+      st.shift[st.count] = shift;
+      st.c0[st.count] = static_cast<float>(c0);
+      st.dc[st.count] = static_cast<float>(c1) - static_cast<float>(c0);
+      ++st.count;
+    }
+  }
+  return r;
+}
+
+// gradientSegment on a ramp.
+inline size_t rampSegment(const Ramp& r, float p) {
+  size_t i = 0;
+  while (i < r.positions.size() && r.positions[i] <= p) ++i;
+  return i;
+}
+
+// segmentColour on a ramp: the same word for the same stretch and position.
+inline uint32_t rampColour(const Ramp& r, size_t seg, float p) {
+  if (seg == 0) return r.first;
+  if (seg >= r.positions.size()) return r.last;
+  const Ramp::Stretch& st = r.stretches[seg];
+  const float t = (p - st.p0) / st.span;
+  uint32_t out = st.fixed;
+  for (int k = 0; k < st.count; ++k) {
+    const int v = std::clamp(raster::rnd(st.c0[k] + st.dc[k] * t), 0, 255);
+    out |= static_cast<uint32_t>(v) << st.shift[k];
+  }
+  return out;
+}
+
 inline float radialPosition(const Gradient& g, float d) {
   if (!(g.radius > 0.0f) || d >= g.radius) return 1.0f;
   return d / g.radius;
@@ -430,7 +501,7 @@ inline uint32_t faded(uint32_t c, float k) {
 // the colour of a and of each change is in out[i - base].
 template <class Position>
 struct LineColours {
-  const Gradient& g;
+  const Ramp& g;
   Position position;
   int base;
   uint32_t* out;
@@ -439,8 +510,8 @@ struct LineColours {
 
   void sample(int i) {
     const float p = position(i);
-    const size_t seg = gradientSegment(g, p);
-    out[i - base] = segmentColour(g, seg, p);
+    const size_t seg = rampSegment(g, p);
+    out[i - base] = rampColour(g, seg, p);
     segs[i - base] = seg;
   }
   bool same(int a, int b) const {
@@ -511,7 +582,7 @@ struct LineColours {
 
 // Fills changes (and out at a and at the changes) for the line a..b.
 template <class Position>
-void lineColours(const Gradient& g, int a, int b, int base, Position position, uint32_t* out,
+void lineColours(const Ramp& g, int a, int b, int base, Position position, uint32_t* out,
                  size_t* segs, const std::vector<int>& hints, std::vector<int>& changes) {
   LineColours<Position>{g, position, base, out, segs, changes}.resolve(a, b, hints);
 }
@@ -601,6 +672,7 @@ void fillDiscGradient(int image, int cx, int cy, int radius, const Gradient& g, 
   Image* im = raster::lookup(image);
   if (!im || radius < 0) return;
   const bool radial = g.kind != GradientConical;
+  const Ramp ramp = makeRamp(g);
   const int64_t r2 = int64_t{radius} * radius;
   const int maxGx = std::abs(cx - g.cx) + radius, maxGy = std::abs(cy - g.cy) + radius;
   const int64_t n0 = firstVisible(g, int64_t{maxGx} * maxGx + int64_t{maxGy} * maxGy);
@@ -636,7 +708,7 @@ void fillDiscGradient(int image, int cx, int cy, int radius, const Gradient& g, 
       if (radial) {
         // The position grows with |x - g.cx| along the row.
         std::fill(outT.begin(), outT.begin() + std::min(gxFrom, need + 1), 0u);
-        lineColours(g, gxFrom, need, 0, [&](int gx) {
+        lineColours(ramp, gxFrom, need, 0, [&](int gx) {
           return radialPosition(g, std::sqrt(static_cast<float>(int64_t{gx} * gx + int64_t{agy} * agy)));
         }, colours.data(), segs.data(), radialHints, changes);
         radialHints = changes;
@@ -673,7 +745,7 @@ void fillDiscGradient(int image, int cx, int cy, int radius, const Gradient& g, 
       if (line[0] > line[1]) continue;
       const int a = static_cast<int>(line[0]), b = static_cast<int>(line[1]);
       std::vector<int>& hint = hints[dy < 0][side];
-      lineColours(g, a, b, x0, [&](int x) { return conicalPosition(x - gcx, gy); },
+      lineColours(ramp, a, b, x0, [&](int x) { return conicalPosition(x - gcx, gy); },
                   colours.data(), segs.data(), hint, changes);
       // Stretches of one colour: faded pixel by pixel unless transparent.
       // This line's changes are the hints of the next one.
