@@ -174,14 +174,22 @@ Image* findImage(int handle) { return lookup(handle); }
 
 void blendTextMask(Image& image, int x, int y, const TextMask& mask, uint32_t colour) {
   const uint32_t a = colour >> 24, rgb = colour & 0x00FFFFFFu;
-  for (int j = 0; j < mask.height; ++j)
-    for (int i = 0; i < mask.width; ++i) {
-      const uint32_t c = mask.coverage[static_cast<size_t>(j) * mask.width + i];
-      if (c == 0) continue;
-      // a * c / 255 is never a half (255 is odd), so adding 127 rounds it.
-      const uint32_t alpha = (a * c + 127) / 255;
-      plot(image, x + mask.left + i, y + mask.top + j, rgb | (alpha << 24));
-    }
+  // The mask's columns that fall inside the image.
+  const int64_t left = int64_t{x} + mask.left, top = int64_t{y} + mask.top;
+  const int i0 = static_cast<int>(std::clamp<int64_t>(-left, 0, mask.width));
+  const int i1 = static_cast<int>(std::clamp<int64_t>(image.width - left, 0, mask.width));
+  if (i0 >= i1) return;
+  std::vector<uint32_t> row(static_cast<size_t>(i1 - i0));
+  for (int j = 0; j < mask.height; ++j) {
+    const int64_t py = top + j;
+    if (py < 0 || py >= image.height) continue;
+    const uint8_t* cov = mask.coverage.data() + static_cast<size_t>(j) * mask.width;
+    // a * c / 255 is never a half (255 is odd), so adding 127 rounds it;
+    // coverage 0 gives alpha 0, which blending leaves alone.
+    for (int i = i0; i < i1; ++i) row[static_cast<size_t>(i - i0)] = rgb | ((a * cov[i] + 127) / 255) << 24;
+    uint32_t* line = image.pixels.data() + static_cast<size_t>(py) * image.width;
+    blendSpan(line + (left + i0), row.data(), 1, i1 - i0, image.bits);
+  }
 }
 
 }  // namespace raster
@@ -748,22 +756,26 @@ void fillDiscGradient(int image, int cx, int cy, int radius, const Gradient& g, 
       lineColours(ramp, a, b, x0, [&](int x) { return conicalPosition(x - gcx, gy); },
                   colours.data(), segs.data(), hint, changes);
       // Stretches of one colour: faded pixel by pixel unless transparent.
+      // Blending leaves a pixel under a transparent one as it is, so only
+      // the runs between transparent stretches are blended.
       // This line's changes are the hints of the next one.
       hint.swap(changes);
+      int run = -1;  // start of the run waiting to be blended
       for (size_t k = 0; k <= hint.size(); ++k) {
         const int from = k == 0 ? a : hint[k - 1];
         const int to = k < hint.size() ? hint[k] - 1 : b;
         const uint32_t c = colours[static_cast<size_t>(from - x0)];
         const uint32_t alpha = c >> 24, rgb = c & 0x00FFFFFFu;
-        uint32_t* q = mode == BlendCopy ? p + from : row.data() + (from - x0);
         if (alpha == 0) {
-          if (mode != BlendCopy) std::fill(q, q + (to - from + 1), 0u);
-        } else {
-          fadeSpan(q, fadeT.data(), from - gcx, to - from + 1, alpha, rgb);
+          if (run >= 0) raster::blendSpan(p + run, row.data() + (run - x0), 1, from - run, im->bits);
+          run = -1;
+          continue;
         }
+        uint32_t* q = mode == BlendCopy ? p + from : row.data() + (from - x0);
+        fadeSpan(q, fadeT.data(), from - gcx, to - from + 1, alpha, rgb);
+        if (mode != BlendCopy && run < 0) run = from;
       }
-      if (mode != BlendCopy)
-        raster::blendSpan(p + a, row.data() + (a - x0), 1, b - a + 1, im->bits);
+      if (run >= 0) raster::blendSpan(p + run, row.data() + (run - x0), 1, b - run + 1, im->bits);
     }
   }
 }
@@ -824,6 +836,21 @@ void drawRingAA(int image, int cx, int cy, int r, int w, uint32_t colour, int in
 
 namespace {
 
+// Coverage of the segment's pixel at (i, j) of its mirrored box, 0 outside.
+inline float segmentCoverage(float fi, float fj, float cs, float sn, float hw, float len) {
+  const float u = fi * cs + fj * sn;
+  const float v = std::fabs(-fi * sn + fj * cs);
+  if (v > hw + 0.5f) return 0.0f;
+  float k = std::min(1.0f, hw - v + 0.5f);
+  if (-1.0f < u && u < len + 1.0f) {
+    if (u < 0.0f) k = k * (u + 1.0f);
+    else if (u > len) k = k * (len - u + 1.0f);
+  } else {
+    k = 0.0f;
+  }
+  return k;
+}
+
 void segment(int image, int x, int y, int dx, int dy, int w, uint32_t colour, int once) {
   Image* im = raster::lookup(image);
   if (!im) return;
@@ -837,38 +864,97 @@ void segment(int image, int x, int y, int dx, int dy, int w, uint32_t colour, in
   // sin(arccos(cs)), evaluated as sqrt(1 - cs^2) in double precision: the
   // same value without depending on the C library's trigonometry.
   const float sn = static_cast<float>(std::sqrt(1.0 - static_cast<double>(cs) * cs));
-  // Only j near the axis can pass the v test: |j cs - i sn| <= hw + 0.5
-  // gives an interval of j per column. It is widened well beyond the float
-  // rounding of v (far below 0.01), and every pixel in it still takes the
-  // exact test, so the scan finds the same pixels as the whole box. A
-  // column almost along the axis (cs tiny) keeps the whole box.
+  // Each pixel is plotted once and on its own, so the box is scanned row by
+  // row, which keeps the pixels of a row together in memory. Only i near
+  // the axis can pass the v test: |j cs - i sn| <= hw + 0.5 gives an
+  // interval of i per row. It is widened well beyond the float rounding of
+  // v (far below 0.01), and every pixel in it still takes the exact test, so
+  // the scan finds the same pixels as the whole box. A row almost along the
+  // axis (sn tiny) keeps the whole box.
   const double reach = static_cast<double>(hw) + 0.5 + 0.01;
-  const bool narrow = cs > 1e-3f;
-  for (int i = -w; i <= dx + w; ++i) {
-    int jFrom = -w, jTo = dy + w;
+  const bool narrow = sn > 1e-3f;
+  std::vector<uint32_t> row;
+  for (int j = -w; j <= dy + w; ++j) {
+    const int py = y + sy * j;
+    if (py < 0 || py >= im->height) continue;
+    int iFrom = -w, iTo = dx + w;
     if (narrow) {
-      const double mid = static_cast<double>(i) * sn;
-      const double lo = std::floor((mid - reach) / cs) - 1, hi = std::ceil((mid + reach) / cs) + 1;
-      if (lo > jFrom) jFrom = lo > jTo ? jTo + 1 : static_cast<int>(lo);
-      if (hi < jTo) jTo = hi < jFrom ? jFrom - 1 : static_cast<int>(hi);
+      const double mid = static_cast<double>(j) * cs;
+      const double lo = std::floor((mid - reach) / sn) - 1, hi = std::ceil((mid + reach) / sn) + 1;
+      if (lo > iFrom) iFrom = lo > iTo ? iTo + 1 : static_cast<int>(lo);
+      if (hi < iTo) iTo = hi < iFrom ? iFrom - 1 : static_cast<int>(hi);
     }
-    for (int j = jFrom; j <= jTo; ++j) {
-      const float fi = static_cast<float>(i), fj = static_cast<float>(j);
-      const float u = fi * cs + fj * sn;
-      const float v = std::fabs(-fi * sn + fj * cs);
-      if (v > hw + 0.5f) continue;
-      float k = std::min(1.0f, hw - v + 0.5f);
-      if (-1.0f < u && u < len + 1.0f) {
-        if (u < 0.0f) k = k * (u + 1.0f);
-        else if (u > len) k = k * (len - u + 1.0f);
-      } else {
-        k = 0.0f;
+    // Only the i whose pixel lies inside the image.
+    const int64_t edge0 = sx > 0 ? -int64_t{x} : int64_t{x} - (im->width - 1);
+    const int64_t edge1 = sx > 0 ? int64_t{im->width} - 1 - x : x;
+    iFrom = static_cast<int>(std::max<int64_t>(iFrom, edge0));
+    iTo = static_cast<int>(std::min<int64_t>(iTo, edge1));
+    if (iFrom > iTo) continue;
+    const float fj = static_cast<float>(j);
+    uint32_t* line = im->pixels.data() + static_cast<size_t>(py) * im->width;
+    if (once) {
+      for (int i = iFrom; i <= iTo; ++i) {
+        const float k = segmentCoverage(static_cast<float>(i), fj, cs, sn, hw, len);
+        if (!(k > 0.0f)) continue;
+        const uint32_t c = raster::withCoverage(colour, k);
+        uint32_t& d = line[x + sx * i];
+        if (d != c) raster::blendInto(d, c, im->bits);
       }
-      if (!(k > 0.0f)) continue;
-      const uint32_t c = raster::withCoverage(colour, k);
-      if (once) raster::plotOnce(*im, x + sx * i, y + sy * j, c);
-      else raster::plot(*im, x + sx * i, y + sy * j, c);
+      continue;
     }
+    // The row's colours in memory order, 0 (left alone) where k is 0.
+    const int n = iTo - iFrom + 1;
+    row.assign(static_cast<size_t>(n), 0u);
+    int i = iFrom;
+#if defined(__SSE2__)
+    // Four pixels at a time, with the same single-precision operations in
+    // the same order as segmentCoverage and withCoverage.
+    {
+      const __m128 vcs = _mm_set1_ps(cs), vsn = _mm_set1_ps(sn);
+      const __m128 fjsn = _mm_set1_ps(fj * sn), fjcs = _mm_set1_ps(fj * cs);
+      const __m128 edge = _mm_set1_ps(hw + 0.5f), vhw = _mm_set1_ps(hw), half = _mm_set1_ps(0.5f);
+      const __m128 one = _mm_set1_ps(1.0f), minus1 = _mm_set1_ps(-1.0f), zero = _mm_setzero_ps();
+      const __m128 vlen = _mm_set1_ps(len), end = _mm_set1_ps(len + 1.0f);
+      const __m128 sign = _mm_set1_ps(-0.0f), big = _mm_set1_ps(8388608.0f);
+      const __m128 alpha = _mm_set1_ps(static_cast<float>(colour >> 24));
+      const __m128i full = _mm_set1_epi32(static_cast<int>(colour));
+      const __m128i rgb = _mm_set1_epi32(static_cast<int>(colour & 0x00FFFFFFu));
+      for (; i + 3 <= iTo; i += 4) {
+        const __m128 fi = _mm_cvtepi32_ps(_mm_setr_epi32(i, i + 1, i + 2, i + 3));
+        const __m128 u = _mm_add_ps(_mm_mul_ps(fi, vcs), fjsn);
+        const __m128 v = _mm_andnot_ps(sign, _mm_add_ps(_mm_mul_ps(_mm_xor_ps(fi, sign), vsn), fjcs));
+        const __m128 near = _mm_cmple_ps(v, edge);
+        __m128 k = _mm_min_ps(_mm_add_ps(_mm_sub_ps(vhw, v), half), one);
+        const __m128 before = _mm_cmplt_ps(u, zero), after = _mm_cmpgt_ps(u, vlen);
+        const __m128 kb = _mm_mul_ps(k, _mm_add_ps(u, one));
+        const __m128 ka = _mm_mul_ps(k, _mm_add_ps(_mm_sub_ps(vlen, u), one));
+        k = _mm_or_ps(_mm_and_ps(before, kb), _mm_andnot_ps(before, k));
+        k = _mm_or_ps(_mm_and_ps(after, ka), _mm_andnot_ps(after, k));
+        const __m128 inside = _mm_and_ps(_mm_cmplt_ps(minus1, u), _mm_cmplt_ps(u, end));
+        const __m128 shown = _mm_and_ps(_mm_and_ps(near, inside), _mm_cmpgt_ps(k, zero));
+        if (_mm_movemask_ps(shown) == 0) continue;
+        // Alpha rnd(A k) where k < 1 (never above A, so never above 255).
+        const __m128i a = _mm_cvttps_epi32(_mm_sub_ps(_mm_add_ps(_mm_mul_ps(alpha, k), big), big));
+        const __m128i partial = _mm_or_si128(rgb, _mm_slli_epi32(a, 24));
+        const __m128i whole = _mm_castps_si128(_mm_cmpge_ps(k, one));
+        __m128i out = _mm_or_si128(_mm_and_si128(whole, full), _mm_andnot_si128(whole, partial));
+        out = _mm_and_si128(out, _mm_castps_si128(shown));
+        if (sx > 0) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row.data() + (i - iFrom)), out);
+        } else {
+          out = _mm_shuffle_epi32(out, _MM_SHUFFLE(0, 1, 2, 3));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row.data() + (iTo - i - 3)), out);
+        }
+      }
+    }
+#endif
+    for (; i <= iTo; ++i) {
+      const float k = segmentCoverage(static_cast<float>(i), fj, cs, sn, hw, len);
+      if (!(k > 0.0f)) continue;
+      row[static_cast<size_t>(sx > 0 ? i - iFrom : iTo - i)] = raster::withCoverage(colour, k);
+    }
+    const int left = sx > 0 ? x + iFrom : x - iTo;
+    raster::blendSpan(line + left, row.data(), 1, n, im->bits);
   }
 }
 
