@@ -507,21 +507,15 @@ inline uint32_t faded(uint32_t c, float k) {
 // only near the places where the rounded colour changes. The result:
 // changes, ascending, holds every i whose colour differs from that of i - 1;
 // the colour of a and of each change is in out[i - base].
-template <class Position>
+template <class Colour>
 struct LineColours {
-  const Ramp& g;
-  Position position;
+  Colour colour;  // colour(i, c, seg): the colour and stretch of pixel i
   int base;
   uint32_t* out;
   size_t* segs;
   std::vector<int>& changes;
 
-  void sample(int i) {
-    const float p = position(i);
-    const size_t seg = rampSegment(g, p);
-    out[i - base] = rampColour(g, seg, p);
-    segs[i - base] = seg;
-  }
+  void sample(int i) { colour(i, out[i - base], segs[i - base]); }
   bool same(int a, int b) const {
     const size_t ia = static_cast<size_t>(a - base), ib = static_cast<size_t>(b - base);
     return segs[ia] == segs[ib] && out[ia] == out[ib];
@@ -589,10 +583,229 @@ struct LineColours {
 };
 
 // Fills changes (and out at a and at the changes) for the line a..b.
-template <class Position>
-void lineColours(const Ramp& g, int a, int b, int base, Position position, uint32_t* out,
-                 size_t* segs, const std::vector<int>& hints, std::vector<int>& changes) {
-  LineColours<Position>{g, position, base, out, segs, changes}.resolve(a, b, hints);
+template <class Colour>
+void lineColours(int a, int b, int base, Colour colour, uint32_t* out, size_t* segs,
+                 const std::vector<int>& hints, std::vector<int>& changes) {
+  LineColours<Colour>{colour, base, out, segs, changes}.resolve(a, b, hints);
+}
+
+// The exact colour and stretch of a ramp at position p.
+inline void rampAt(const Ramp& r, float p, uint32_t& colour, size_t& seg) {
+  seg = rampSegment(r, p);
+  colour = rampColour(r, seg, p);
+}
+
+// Where a ramp's colour or stretch can change, for positions known only
+// roughly. A stretch's colour is monotonic in the position, so it changes
+// only where a varying channel's rounding does: c0 + dc t crosses a half
+// (m + 0.5) at t = (m + 0.5 - c0) / dc. The float arithmetic of rampColour
+// errs by less than 1e-4 of a channel step there (t within two roundings,
+// each product and sum within 2^-24 of 256), which moves that place by less
+// than 1e-4 span / |dc|. Stops, 0 and 1 are places of change too. Between
+// two places, beyond their uncertainty, the colour and stretch are fixed:
+// they are worked out once, at the middle.
+struct RampEdges {
+  static constexpr double rough = 2e-7;  // how far a rough position may be off
+  std::vector<double> at, reach;         // places, ascending, and their uncertainty
+  std::vector<uint32_t> colour;          // between at[k - 1] and at[k]: interval k
+  std::vector<size_t> seg;
+  std::vector<uint8_t> known;            // 0 where the bands leave no room
+};
+
+RampEdges makeEdges(const Ramp& r) {
+  std::vector<std::pair<double, double>> places{{0.0, 0.0}, {1.0, 0.0}};
+  for (float p : r.positions) places.push_back({p, 0.0});
+  for (size_t i = 1; i < r.stretches.size(); ++i) {
+    const Ramp::Stretch& st = r.stretches[i];
+    for (int k = 0; k < st.count; ++k) {
+      const double c0 = st.c0[k], dc = st.dc[k];
+      const double step = static_cast<double>(st.span) / std::fabs(dc);
+      const int lo = static_cast<int>(std::min(c0, c0 + dc)), hi = static_cast<int>(std::max(c0, c0 + dc));
+      for (int m = lo; m < hi; ++m)
+        places.push_back({st.p0 + (m + 0.5 - c0) / dc * st.span, 1e-4 * step + 1e-9});
+    }
+  }
+  std::sort(places.begin(), places.end());
+  RampEdges e;
+  for (const auto& pl : places) {
+    e.at.push_back(pl.first);
+    e.reach.push_back(pl.second + RampEdges::rough);
+  }
+  const size_t n = e.at.size();
+  e.colour.assign(n + 1, 0);
+  e.seg.assign(n + 1, 0);
+  e.known.assign(n + 1, 0);
+  for (size_t k = 1; k < n; ++k) {
+    const double lo = e.at[k - 1] + e.reach[k - 1], hi = e.at[k] - e.reach[k];
+    if (lo < hi) {
+      rampAt(r, static_cast<float>((lo + hi) / 2), e.colour[k], e.seg[k]);
+      e.known[k] = 1;
+    }
+  }
+  return e;
+}
+
+// A conical ramp's places of change as directions from the centre, by
+// quadrant of the pixel offset (gx, gy) (0: both > 0, 1: gx < 0 < gy,
+// 2: both < 0, 3: gy < 0 < gx). Within a quadrant the position grows with
+// the angle A = atan2(gy, gx), and on a row the direction A is crossed at
+// gx = gy cot A. A place's band of uncertainty, clamped to the quadrant, so
+// becomes a stretch of gx on each row: pixels outside every stretch have the
+// colour of their interval, pixels inside one are worked out exactly.
+struct ConicalEdges {
+  RampEdges e;
+  struct Quadrant {
+    size_t k0 = 0, k1 = 0;         // places whose band meets the quadrant
+    std::vector<double> cotLo, cotHi;  // cot A at the band's lower and upper end, falling with k
+  } q[4];
+};
+
+ConicalEdges makeConicalEdges(const Ramp& r) {
+  ConicalEdges c;
+  c.e = makeEdges(r);
+  const RampEdges& e = c.e;
+  constexpr double pi = 3.141592653589793;
+  const double pf = static_cast<double>(3.1415927f);
+  // The position of angle A, and back, in each quadrant (quadrant 2 lies
+  // where conicalFromAngle adds 1).
+  const double lowA[4] = {0, pi / 2, -pi, -pi / 2}, highA[4] = {pi / 2, pi, -pi / 2, 0};
+  for (int q = 0; q < 4; ++q) {
+    const double shift = q == 2 ? 1.0 : 0.0;
+    const double r0 = (lowA[q] + pf / 2) / (2 * pf) + shift, r1 = (highA[q] + pf / 2) / (2 * pf) + shift;
+    ConicalEdges::Quadrant& Q = c.q[q];
+    size_t k = 0;
+    while (k < e.at.size() && e.at[k] + e.reach[k] < r0) ++k;
+    Q.k0 = k;
+    while (k < e.at.size() && e.at[k] - e.reach[k] <= r1) {
+      const double lo = std::max(r0, e.at[k] - e.reach[k]), hi = std::min(r1, e.at[k] + e.reach[k]);
+      // Beyond the quadrant's ends the band stops at its axes (cot 0 at the
+      // vertical one, infinite at the horizontal one).
+      auto cotAt = [&](double pos, bool atLow, bool atHigh) {
+        // At a horizontal axis (A = 0 or +-pi) the lower end runs off to
+        // gx / gy = +infinity and the upper one to -infinity; at a vertical
+        // axis cot is 0. A large finite value stands for infinity.
+        const double edge = atLow ? lowA[q] : highA[q];
+        if (atLow || atHigh) {
+          if (edge == 0 || edge == pi || edge == -pi) return atLow ? 1e300 : -1e300;
+          return 0.0;
+        }
+        const double a = (pos - shift) * (2 * pf) - pf / 2;
+        return std::cos(a) / std::sin(a);
+      };
+      const double wide = (hi - lo) * pf;  // half the band's width as an angle
+      const double mid = ((lo + hi) / 2 - shift) * (2 * pf) - pf / 2;
+      const double c0 = 1 / std::tan(mid);
+      if (lo > r0 && hi < r1 && wide < 1e-3 && wide * std::fabs(c0) < 0.05) {
+        // Over the band |sin| stays above 0.94 |sin mid|, so gx = gy cot A
+        // moves by at most 1.14 |gy| (1 + cot^2) per radian: twice that
+        // bounds the band without two more cotangents.
+        const double w = 2 * (1 + c0 * c0) * wide;
+        Q.cotLo.push_back(c0 + w);
+        Q.cotHi.push_back(c0 - w);
+      } else {
+        Q.cotLo.push_back(cotAt(lo, lo == r0, false));
+        Q.cotHi.push_back(cotAt(hi, false, hi == r1));
+      }
+      ++k;
+    }
+    Q.k1 = k;
+    // The walk over a row needs the stretches in the order of the places,
+    // at both ends: cot falls as the angle grows, so each end is made to
+    // fall with k by widening bands (which only adds exact pixels).
+    const size_t m = Q.cotLo.size();
+    std::vector<double> high(m), low(m);
+    for (size_t j = 0; j < m; ++j) {
+      high[j] = std::max(Q.cotLo[j], Q.cotHi[j]);
+      low[j] = std::min(Q.cotLo[j], Q.cotHi[j]);
+    }
+    for (size_t j = m; j-- > 1;) high[j - 1] = std::max(high[j - 1], high[j]);
+    for (size_t j = 1; j < m; ++j) low[j] = std::min(low[j], low[j - 1]);
+    Q.cotLo.swap(high);
+    Q.cotHi.swap(low);
+  }
+  return c;
+}
+
+// The colours of the conical line gx = g0..g1 on row gy (gy != 0, gx of
+// one sign, not 0) as runs: emit(from, to, colour) for ascending pieces of
+// gx, in the order of growing position. exact(gx) gives a pixel's colour.
+template <class Exact, class Emit>
+void conicalRuns(const ConicalEdges& c, int gy, int g0, int g1, Exact exact, Emit emit) {
+  const int q = gy > 0 ? (g0 > 0 ? 0 : 1) : (g0 < 0 ? 2 : 3);
+  const ConicalEdges::Quadrant& Q = c.q[q];
+  const RampEdges& e = c.e;
+  // Growing position: gx falls in quadrants 0 and 1, rises in 2 and 3.
+  const bool up = q >= 2;
+  const double fy = static_cast<double>(gy);
+  // Place k's stretch of gx on this row, widened for the rounding of cot.
+  auto band = [&](size_t k, double& lo, double& hi) {
+    const double a = fy * Q.cotLo[k - Q.k0], b = fy * Q.cotHi[k - Q.k0];
+    // Only where it lies against the line matters: kept near it, so that
+    // the conversions to integers stay in range.
+    lo = std::clamp(std::min(a, b), g0 - 2.0, g1 + 2.0);
+    hi = std::clamp(std::max(a, b), g0 - 2.0, g1 + 2.0);
+    lo -= 1e-9 * (1 + std::fabs(lo));
+    hi += 1e-9 * (1 + std::fabs(hi));
+  };
+  // Pixels not yet coloured, in the order of growing position.
+  int next = up ? g0 : g1;
+  auto left = [&]() { return up ? next <= g1 : next >= g0; };
+  // The first place from k on whose stretch does not lie wholly before
+  // next. Several places often fall within one pixel; the search gallops
+  // over them.
+  auto firstAhead = [&](size_t k) {
+    auto behind = [&](size_t j) {
+      double lo, hi;
+      band(j, lo, hi);
+      return up ? hi < next : lo > next;
+    };
+    size_t step = 1, lo = k, hi = k;
+    while (hi < Q.k1 && behind(hi)) {
+      lo = hi + 1;
+      hi = std::min(Q.k1, hi + step);
+      step *= 2;
+    }
+    while (lo < hi) {
+      const size_t mid = lo + (hi - lo) / 2;
+      if (behind(mid)) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo;
+  };
+  // Colours the pixels before limit (exclusive, in walking order) with the
+  // colour of interval k, or exactly when that is not known.
+  auto fill = [&](int64_t limit, size_t k) {
+    int64_t last = up ? std::min<int64_t>(limit - 1, g1) : std::max<int64_t>(limit + 1, g0);
+    if (up ? last < next : last > next) return;
+    const int l = static_cast<int>(last);
+    if (k < e.known.size() && e.known[k]) {
+      if (up) emit(next, l, e.colour[k]);
+      else emit(l, next, e.colour[k]);
+    } else {
+      for (int x = next; up ? x <= l : x >= l; x += up ? 1 : -1) emit(x, x, exact(x));
+    }
+    next = up ? l + 1 : l - 1;
+  };
+  size_t k = firstAhead(Q.k0);
+  while (left()) {
+    if (k >= Q.k1) break;
+    double lo, hi;
+    band(k, lo, hi);
+    if (up) {
+      if (lo > g1) break;
+      fill(static_cast<int64_t>(std::ceil(lo)), k);
+      // Pixels inside the stretch.
+      const int64_t last = std::min<int64_t>(static_cast<int64_t>(std::floor(hi)), g1);
+      for (; next <= last; ++next) emit(next, next, exact(next));
+    } else {
+      if (hi < g0) break;
+      fill(static_cast<int64_t>(std::floor(hi)), k);
+      const int64_t last = std::max<int64_t>(static_cast<int64_t>(std::ceil(lo)), g0);
+      for (; next >= last; --next) emit(next, next, exact(next));
+    }
+    k = firstAhead(k + 1);
+  }
+  if (left()) fill(up ? int64_t{g1} + 1 : int64_t{g0} - 1, k);
 }
 
 // Writes n pixels of colour rgb with alpha rnd(alpha * k), 0 where that is 0;
@@ -681,6 +894,7 @@ void fillDiscGradient(int image, int cx, int cy, int radius, const Gradient& g, 
   if (!im || radius < 0) return;
   const bool radial = g.kind != GradientConical;
   const Ramp ramp = makeRamp(g);
+  const ConicalEdges edges = radial ? ConicalEdges{} : makeConicalEdges(ramp);
   const int64_t r2 = int64_t{radius} * radius;
   const int maxGx = std::abs(cx - g.cx) + radius, maxGy = std::abs(cy - g.cy) + radius;
   const int64_t n0 = firstVisible(g, int64_t{maxGx} * maxGx + int64_t{maxGy} * maxGy);
@@ -697,6 +911,11 @@ void fillDiscGradient(int image, int cx, int cy, int radius, const Gradient& g, 
   // Places of colour change of the conical lines last drawn above and below
   // the centre, left and right of it, and of the last radial table.
   std::vector<int> hints[2][2], changes, radialHints;
+  struct Run {
+    int from, to;
+    uint32_t colour;
+  };
+  std::vector<Run> runs;  // a conical line's runs of one colour, ascending
   for (int pair = 0; pair <= 2 * radius; ++pair) {
     const int dy = pair % 2 ? (pair + 1) / 2 : -(pair / 2);  // 0, 1, -1, 2, -2, ...
     const int y = cy + dy;
@@ -716,8 +935,8 @@ void fillDiscGradient(int image, int cx, int cy, int radius, const Gradient& g, 
       if (radial) {
         // The position grows with |x - g.cx| along the row.
         std::fill(outT.begin(), outT.begin() + std::min(gxFrom, need + 1), 0u);
-        lineColours(ramp, gxFrom, need, 0, [&](int gx) {
-          return radialPosition(g, std::sqrt(static_cast<float>(int64_t{gx} * gx + int64_t{agy} * agy)));
+        lineColours(gxFrom, need, 0, [&](int gx, uint32_t& c, size_t& seg) {
+          rampAt(ramp, radialPosition(g, std::sqrt(static_cast<float>(int64_t{gx} * gx + int64_t{agy} * agy))), c, seg);
         }, colours.data(), segs.data(), radialHints, changes);
         radialHints = changes;
         uint32_t c = colours[static_cast<size_t>(std::min(gxFrom, need))];
@@ -753,8 +972,44 @@ void fillDiscGradient(int image, int cx, int cy, int radius, const Gradient& g, 
       if (line[0] > line[1]) continue;
       const int a = static_cast<int>(line[0]), b = static_cast<int>(line[1]);
       std::vector<int>& hint = hints[dy < 0][side];
-      lineColours(ramp, a, b, x0, [&](int x) { return conicalPosition(x - gcx, gy); },
-                  colours.data(), segs.data(), hint, changes);
+      auto exact = [&](int gx) {
+        uint32_t c = 0;
+        size_t seg = 0;
+        rampAt(ramp, conicalPosition(gx, gy), c, seg);
+        return c;
+      };
+      if (gy == 0) {
+        // Along the horizontal axis the position is the same everywhere.
+        lineColours(a, b, x0, [&](int x, uint32_t& c, size_t& seg) {
+          rampAt(ramp, conicalPosition(x - gcx, gy), c, seg);
+        }, colours.data(), segs.data(), hint, changes);
+      } else {
+        // Runs of one colour from the places of change, then the line's
+        // changes from them (the pixel on the vertical axis on its own).
+        runs.clear();
+        int g0 = a - gcx;
+        const int g1 = b - gcx;
+        if (g0 == 0) {
+          runs.push_back({0, 0, exact(0)});
+          ++g0;
+        }
+        const size_t mark = runs.size();
+        if (g0 <= g1) {
+          conicalRuns(edges, gy, g0, g1, exact, [&](int from, int to, uint32_t c) {
+            runs.push_back({from, to, c});
+          });
+          if (gy > 0) std::reverse(runs.begin() + static_cast<std::ptrdiff_t>(mark), runs.end());
+        }
+        changes.clear();
+        uint32_t last = runs.front().colour;
+        colours[static_cast<size_t>(a - x0)] = last;
+        for (const Run& r : runs) {
+          if (r.colour == last) continue;
+          last = r.colour;
+          changes.push_back(r.from + gcx);
+          colours[static_cast<size_t>(r.from + gcx - x0)] = last;
+        }
+      }
       // Stretches of one colour: faded pixel by pixel unless transparent.
       // Blending leaves a pixel under a transparent one as it is, so only
       // the runs between transparent stretches are blended.
