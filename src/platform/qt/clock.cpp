@@ -77,11 +77,11 @@ Signal* createSignal() { return new Signal; }
 
 void destroySignal(Signal* s) { delete s; }
 
+// NOTE: the waiter may destroy the signal as soon as it sees it set, so the
+// notification happens while the lock is still held.
 void setSignal(Signal* s) {
-  {
-    std::lock_guard<std::mutex> g(s->mutex);
-    s->set = true;
-  }
+  std::lock_guard<std::mutex> g(s->mutex);
+  s->set = true;
   s->cv.notify_all();
 }
 

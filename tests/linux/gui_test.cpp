@@ -1,0 +1,181 @@
+// The Qt backend's thread guarantees and its real input, on an X display:
+// events reach the thread that owns the window and no other, posted events
+// the main thread; program changes raise no user events; typed keys (XTest
+// through xdotool) reach entries and shortcuts as on Windows.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/gui.h"
+#include "platform/qt/internal.h"
+
+namespace {
+
+// Runs xdotool with the arguments; returns 1 when it succeeded.
+int xdotool(const std::string& args) {
+  return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0 ? 1 : 0;
+}
+
+// Every event of the calling thread that arrives within ms.
+std::vector<plat::Event> drain(int ms) {
+  std::vector<plat::Event> out;
+  const uint64_t end = plat::tickCount() + static_cast<uint64_t>(ms);
+  plat::Event ev{};
+  for (;;) {
+    const uint64_t now = plat::tickCount();
+    if (now >= end) break;
+    if (plat::waitEvent(ev, static_cast<int>(end - now))) out.push_back(ev);
+  }
+  return out;
+}
+
+int count(const std::vector<plat::Event>& events, int type, int control = -1, int detail = -1) {
+  int n = 0;
+  for (const plat::Event& e : events)
+    if (e.type == type && (control < 0 || e.control == control) && (detail < 0 || e.detail == detail))
+      ++n;
+  return n;
+}
+
+plat::WindowDesc windowDesc(int id) {
+  plat::WindowDesc d{};
+  d.id = id;
+  d.style = plat::WinTitled;
+  d.x = 100;
+  d.y = 100;
+  d.width = 300;
+  d.height = 200;
+  d.title = "test " + std::to_string(id);
+  return d;
+}
+
+plat::ControlDesc entryDesc(int window, int id, int kind, int y, int maxLength) {
+  plat::ControlDesc c{};
+  c.window = window;
+  c.id = id;
+  c.kind = kind;
+  c.x = 10;
+  c.y = y;
+  c.width = 120;
+  c.height = 22;
+  c.maxLength = maxLength;
+  return c;
+}
+
+// Shows the window, gives it the keyboard and waits until X reports it active.
+int showActive(int window) {
+  plat::showWindow(window, 1, 1);
+  for (int i = 0; i < 100; ++i) {
+    plat::activateWindow(window);
+    if (plat::foregroundWindow() == window) return 1;
+    plat::sleepMs(20);
+  }
+  return 0;
+}
+
+TEST(QtThreads, EventsGoToTheOwnerThreadAndPostedOnesToTheMainThread) {
+  drain(50);
+  struct Seen {
+    std::vector<plat::Event> events;
+  } other;
+  plat::Signal* done = plat::createSignal();
+  ASSERT_TRUE(plat::startThread([&] {
+    EXPECT_EQ(plat::createWindow(windowDesc(11)), 1);
+    plat::startWindowTimer(11, 5, 30);
+    plat::postMainEvent(42, 7, -3);
+    other.events = drain(400);
+    plat::stopWindowTimer(11, 5);
+    plat::destroyWindow(11);
+    plat::setSignal(done);
+  }));
+  const std::vector<plat::Event> mine = drain(500);
+  ASSERT_EQ(plat::waitSignal(done, 5000), 1);
+  plat::destroySignal(done);
+  // The timer's events went to the window's thread only, the posted event to this one.
+  EXPECT_GE(count(other.events, plat::EventTimer, 5), 5);
+  EXPECT_EQ(count(other.events, plat::EventCustom), 0);
+  EXPECT_EQ(count(mine, plat::EventTimer), 0);
+  ASSERT_EQ(count(mine, plat::EventCustom, 7, 42), 1);
+  for (const plat::Event& e : mine)
+    if (e.type == plat::EventCustom) EXPECT_EQ(e.value, -3);
+  EXPECT_EQ(plat::windowExists(11), 0);
+}
+
+TEST(QtThreads, WaitEventTimesOutAfterItsTime) {
+  drain(20);
+  plat::Event ev{};
+  const uint64_t start = plat::tickCount();
+  EXPECT_EQ(plat::waitEvent(ev, 120), 0);
+  EXPECT_EQ(ev.type, plat::EventTimeout);
+  EXPECT_GE(plat::tickCount() - start, 120u);
+}
+
+TEST(QtControls, TypingRaisesChangesAndTheProgramsTextsDoNot) {
+  ASSERT_EQ(plat::createWindow(windowDesc(21)), 1);
+  ASSERT_EQ(plat::createControl(entryDesc(21, 1, plat::CtlEntry, 10, 0)), 1);
+  ASSERT_EQ(plat::createControl(entryDesc(21, 2, plat::CtlDigitEntry, 40, 2)), 1);
+  ASSERT_TRUE(showActive(21));
+  drain(100);
+
+  // The program's texts: no events, and not cut by the typing limit.
+  plat::setControlText(21, 1, "set by the program");
+  plat::setControlText(21, 2, "12345");
+  EXPECT_EQ(plat::controlText(21, 2), "12345");
+  EXPECT_EQ(count(drain(100), plat::EventControl, -1, plat::ControlChanged), 0);
+
+  // Focus moves raise the blur of the old entry before the focus of the new.
+  plat::setFocus(21, 1);
+  drain(100);
+  plat::setFocus(21, 2);
+  std::vector<plat::Event> focus = drain(150);
+  ASSERT_EQ(focus.size(), 2u);
+  EXPECT_EQ(focus[0].control, 1);
+  EXPECT_EQ(focus[0].detail, plat::ControlBlur);
+  EXPECT_EQ(focus[1].control, 2);
+  EXPECT_EQ(focus[1].detail, plat::ControlFocus);
+
+  // The digit entry takes digits only and at most two of them.
+  plat::setControlText(21, 2, "");
+  ASSERT_TRUE(xdotool("type --delay 30 a7b89"));
+  std::vector<plat::Event> typed = drain(300);
+  EXPECT_EQ(plat::controlText(21, 2), "78");
+  EXPECT_EQ(count(typed, plat::EventControl, 2, plat::ControlChanged), 2);
+  EXPECT_EQ(count(typed, plat::EventControl, 1), 0);
+  plat::destroyWindow(21);
+}
+
+TEST(QtControls, ShortcutsRaiseMenuEventsOncePerPress) {
+  ASSERT_EQ(plat::createWindow(windowDesc(31)), 1);
+  ASSERT_EQ(plat::createControl(entryDesc(31, 1, plat::CtlEntry, 10, 0)), 1);
+  plat::addShortcut(31, 'Q', plat::ModCtrl, 900);
+  plat::addShortcut(31, plat::KeyF1, 0, 901);
+  ASSERT_TRUE(showActive(31));
+  plat::setFocus(31, 1);
+  drain(100);
+  ASSERT_TRUE(xdotool("key ctrl+q F1 ctrl+w"));
+  std::vector<plat::Event> events = drain(300);
+  EXPECT_EQ(count(events, plat::EventMenu, 900), 1);
+  EXPECT_EQ(count(events, plat::EventMenu, 901), 1);
+  EXPECT_EQ(count(events, plat::EventMenu), 2);
+  // A taken key does not reach the entry.
+  EXPECT_EQ(plat::controlText(31, 1), "");
+  plat::removeShortcuts(31);
+  xdotool("key ctrl+q");
+  EXPECT_EQ(count(drain(200), plat::EventMenu), 0);
+  plat::destroyWindow(31);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  return qtb::runGui(argc, argv, [] {
+    const int rc = RUN_ALL_TESTS();
+    std::fflush(nullptr);
+    _exit(rc);
+  });
+}
