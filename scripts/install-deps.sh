@@ -26,6 +26,9 @@ packages=(
   xcompmgr
   # a sound server of the Wine sound checks' own, which Wine's driver plays to
   pulseaudio pulseaudio-utils
+  # the Linux desktop program (Qt 6 Widgets and D-Bus, PulseAudio) and its
+  # checks on a virtual X display: a tray host, XTest input, window dumps
+  qt6-base-dev qt6-qpa-plugins libpulse-dev trayer xdotool x11-apps
 )
 
 missing=()

@@ -11,6 +11,7 @@
 
 #include "platform/clock.h"
 #include "platform/gui.h"
+#include "platform/tray.h"
 #include "platform/qt/internal.h"
 
 namespace {
@@ -167,6 +168,69 @@ TEST(QtControls, ShortcutsRaiseMenuEventsOncePerPress) {
   xdotool("key ctrl+q");
   EXPECT_EQ(count(drain(200), plat::EventMenu), 0);
   plat::destroyWindow(31);
+}
+
+// The output of a shell command.
+std::string commandOutput(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[256];
+  while (fgets(buf, sizeof buf, p)) out += buf;
+  pclose(p);
+  return out;
+}
+
+// Needs a tray host on the display (tests/linux/tray.sh starts one).
+TEST(QtTray, ClicksOnTheIconReachTheOwnerThread) {
+  if (!std::getenv("TALLBELL_TRAY_HOST")) GTEST_SKIP() << "no tray host on this display";
+  const std::string listVisible =
+      "xdotool search --onlyvisible --classname tallbell-qt-tests 2>/dev/null | sort";
+  const std::string before = commandOutput(listVisible);
+  std::vector<plat::Event> events;
+  std::string icon;
+  plat::Signal* done = plat::createSignal();
+  plat::Signal* added = plat::createSignal();
+  int addResult = -1;
+  ASSERT_TRUE(plat::startThread([&] {
+    plat::createWindow(windowDesc(51));
+    addResult = plat::addTrayIcon(51, 3, 0);
+    plat::setSignal(added);
+    events = drain(2500);
+    plat::removeTrayIcon(3);
+    plat::destroyWindow(51);
+    plat::setSignal(done);
+  }));
+  ASSERT_EQ(plat::waitSignal(added, 5000), 1);
+  for (int i = 0; i < 60 && icon.empty(); ++i) {
+    plat::sleepMs(50);
+    const std::string now = commandOutput(listVisible);
+    for (size_t at = 0; at < now.size();) {
+      const size_t end = now.find('\n', at);
+      const std::string line = now.substr(at, end - at);
+      if (!line.empty() && before.find(line) == std::string::npos) icon = line;
+      at = end == std::string::npos ? now.size() : end + 1;
+    }
+  }
+  ASSERT_FALSE(icon.empty()) << "the icon did not dock";
+  EXPECT_EQ(addResult, 1);
+  EXPECT_TRUE(xdotool("mousemove --window " + icon + " 8 8 click 1"));
+  plat::sleepMs(600);  // apart from a double click
+  EXPECT_TRUE(xdotool("mousemove --window " + icon + " 8 8 click 3"));
+  plat::sleepMs(300);
+  EXPECT_TRUE(xdotool("key Escape"));
+  EXPECT_TRUE(xdotool("mousemove --window " + icon + " 8 8 click 2"));
+  plat::sleepMs(300);
+  EXPECT_TRUE(xdotool("mousemove --window " + icon + " 8 8 click --repeat 2 --delay 80 1"));
+  ASSERT_EQ(plat::waitSignal(done, 10000), 1);
+  EXPECT_GE(count(events, plat::EventTray, 3, plat::TrayLeftDown), 1);
+  EXPECT_EQ(count(events, plat::EventTray, 3, plat::TrayRightDown), 1);
+  EXPECT_EQ(count(events, plat::EventTray, 3, plat::TrayMiddleDown), 1);
+  EXPECT_EQ(count(events, plat::EventTray, 3, plat::TrayLeftDouble), 1);
+  for (const plat::Event& e : events)
+    if (e.type == plat::EventTray) EXPECT_EQ(e.window, 51);
+  plat::destroySignal(done);
+  plat::destroySignal(added);
 }
 
 }  // namespace

@@ -74,9 +74,29 @@ QPixmap imagePixmap(int image) {
   return QPixmap::fromImage(view.copy());
 }
 
+// The program's own icon for places that need one when the program names no
+// image: a white clock face with a dark rim and two hands.
+QIcon programIcon() {
+  static QIcon icon;
+  if (!icon.isNull()) return icon;
+  QPixmap p(32, 32);
+  p.fill(Qt::transparent);
+  QPainter g(&p);
+  g.setRenderHint(QPainter::Antialiasing);
+  g.setPen(QPen(QColor(0x30, 0x30, 0x40), 3));
+  g.setBrush(Qt::white);
+  g.drawEllipse(QRectF(2.5, 2.5, 27, 27));
+  g.setPen(QPen(QColor(0x30, 0x30, 0x40), 2.5, Qt::SolidLine, Qt::RoundCap));
+  g.drawLine(QPointF(16, 16), QPointF(16, 8));
+  g.drawLine(QPointF(16, 16), QPointF(22, 19));
+  g.end();
+  icon = QIcon(p);
+  return icon;
+}
+
 QIcon imageIcon(int image) {
   const QPixmap p = imagePixmap(image);
-  return p.isNull() ? QIcon() : QIcon(p);
+  return p.isNull() ? programIcon() : QIcon(p);
 }
 
 }  // namespace qtb

@@ -83,8 +83,10 @@ void* menuObject(int menu);
 QFont fontOf(int font);
 // The default font of controls: the message font (Liberation Sans 9 pt at 96 dpi).
 QFont defaultFont();
-// An icon or pixmap of an image number (straight alpha); null pixmap for none.
+// An icon or pixmap of an image number (straight alpha); null pixmap for
+// none, the program's icon for an image number without an image.
 QPixmap imagePixmap(int image);
 QIcon imageIcon(int image);
+QIcon programIcon();
 
 }  // namespace qtb

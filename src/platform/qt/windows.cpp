@@ -283,6 +283,8 @@ int createWindow(const WindowDesc& desc) {
     rec.top = new TopWindow(desc.id, flagsOf(desc.style));
     rec.client = new ClientArea(rec.top, desc.id);
     rec.top->setWindowTitle(QString::fromStdString(desc.title));
+    if ((desc.style & WinTitled) && !(desc.style & WinDialogFrame))
+      rec.top->setWindowIcon(qtb::programIcon());
     if (desc.style & WinLayered) {
       rec.top->setAttribute(Qt::WA_TranslucentBackground);
       rec.top->setAttribute(Qt::WA_NoSystemBackground);
