@@ -4,6 +4,7 @@
 // through xdotool) reach entries and shortcuts as on Windows.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 
 #include "platform/clock.h"
 #include "platform/gui.h"
+#include "platform/sound.h"
 #include "platform/tray.h"
 #include "platform/qt/internal.h"
 
@@ -231,6 +233,55 @@ TEST(QtTray, ClicksOnTheIconReachTheOwnerThread) {
     if (e.type == plat::EventTray) EXPECT_EQ(e.window, 51);
   plat::destroySignal(done);
   plat::destroySignal(added);
+}
+
+// A 16-bit mono WAV image of a sine at half amplitude.
+std::string sineWave(int rate, int hz, int ms) {
+  const int frames = rate * ms / 1000;
+  auto u32 = [](std::string& s, uint32_t v) { for (int i = 0; i < 4; ++i) s += static_cast<char>(v >> (8 * i)); };
+  auto u16 = [](std::string& s, uint32_t v) { s += static_cast<char>(v); s += static_cast<char>(v >> 8); };
+  std::string w = "RIFF";
+  u32(w, 36 + 2 * frames);
+  w += "WAVEfmt ";
+  u32(w, 16);
+  u16(w, 1);
+  u16(w, 1);
+  u32(w, rate);
+  u32(w, 2 * rate);
+  u16(w, 2);
+  u16(w, 16);
+  w += "data";
+  u32(w, 2 * frames);
+  for (int i = 0; i < frames; ++i)
+    u16(w, static_cast<uint16_t>(static_cast<int16_t>(16384 * std::sin(2 * M_PI * hz * i / rate))));
+  return w;
+}
+
+// Needs a sound server (tests/linux/sound.sh starts one and records what it
+// plays): a 440 Hz tone of 600 ms, on the left speaker only.
+TEST(QtSound, ATonePlaysThroughTheSoundServer) {
+  if (!std::getenv("TALLBELL_SOUND_SERVER")) GTEST_SKIP() << "no sound server of the test's own";
+  ASSERT_EQ(plat::initSound(), 1);
+  ASSERT_EQ(plat::loadSoundImage(1, sineWave(48000, 440, 600)), 1);
+  plat::setSoundPan(1, -100);
+  plat::playSound(1);
+  EXPECT_EQ(plat::soundPlaying(1), 1);
+  const uint64_t start = plat::tickCount();
+  while (plat::soundPlaying(1) && plat::tickCount() - start < 5000) plat::sleepMs(10);
+  EXPECT_EQ(plat::soundPlaying(1), 0);
+  EXPECT_GE(plat::tickCount() - start, 550u);
+  plat::sleepMs(300);  // the server plays out its buffer
+  plat::freeSound(1);
+  EXPECT_EQ(plat::soundLoaded(1), 0);
+}
+
+// Without a sound server the system has no sound: nothing loads or plays.
+TEST(QtSound, WithoutASoundServerNothingPlays) {
+  if (!std::getenv("TALLBELL_NO_SOUND_SERVER")) GTEST_SKIP() << "a sound server may be running";
+  EXPECT_EQ(plat::initSound(), 0);
+  EXPECT_EQ(plat::loadSoundImage(1, sineWave(48000, 440, 100)), 0);
+  plat::playSound(1);
+  EXPECT_EQ(plat::soundPlaying(1), 0);
 }
 
 }  // namespace
