@@ -6,11 +6,13 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/dialogs.h"
 #include "platform/gui.h"
 #include "platform/sound.h"
 #include "platform/tray.h"
@@ -172,15 +174,174 @@ TEST(QtControls, ShortcutsRaiseMenuEventsOncePerPress) {
   plat::destroyWindow(31);
 }
 
-// The output of a shell command.
+// The output of a shell command, through a file.
+// NOTE: not through popen: ThreadSanitizer takes the pipe's descriptors for
+// ones that the X connection's thread still reads.
 std::string commandOutput(const std::string& command) {
+  static int n = 0;
+  const std::string file = "/tmp/tallbell-qt-tests." + std::to_string(getpid()) + "." + std::to_string(++n);
   std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[256];
-  while (fgets(buf, sizeof buf, p)) out += buf;
-  pclose(p);
+  if (std::system((command + " >" + file + " 2>/dev/null").c_str()) == -1) return out;
+  if (FILE* f = std::fopen(file.c_str(), "r")) {
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, f)) out += buf;
+    std::fclose(f);
+  }
+  std::remove(file.c_str());
   return out;
+}
+
+// Runs fn on a thread of its own while the calling thread types keys into
+// whatever it opened; returns after fn ended (at most 10 s).
+void whileTyping(const std::function<void()>& fn, const std::string& keys) {
+  plat::Signal* done = plat::createSignal();
+  ASSERT_TRUE(plat::startThread([&] {
+    fn();
+    plat::setSignal(done);
+  }));
+  plat::sleepMs(400);  // the window or menu is up
+  EXPECT_EQ(plat::waitSignal(done, 0), 0) << "the call returned before it was answered";
+  EXPECT_TRUE(xdotool("key --delay 60 " + keys));
+  EXPECT_EQ(plat::waitSignal(done, 10000), 1);
+  plat::destroySignal(done);
+}
+
+TEST(QtModal, MessageBoxesBlockTheirThreadUntilAnswered) {
+  int answer = 0;
+  whileTyping([&] { answer = plat::messageBox(0, plat::BoxQuestion, plat::ButtonsYesNo, 0, "T", "Q?"); },
+              "alt+n");
+  EXPECT_EQ(answer, plat::AnswerNo);
+  whileTyping([&] { answer = plat::messageBox(0, plat::BoxQuestion, plat::ButtonsYesNo, 0, "T", "Q?"); },
+              "alt+y");
+  EXPECT_EQ(answer, plat::AnswerYes);
+  whileTyping([&] { answer = plat::messageBox(0, plat::BoxInfo, plat::ButtonsOk, 0, "T", "Done."); },
+              "Return");
+  EXPECT_EQ(answer, plat::AnswerOk);
+  std::string text;
+  int ok = -1;
+  whileTyping([&] { ok = plat::inputBox(0, "T", "Name:", "ab", text); }, "End c Return");
+  EXPECT_EQ(ok, 1);
+  EXPECT_EQ(text, "abc");
+  whileTyping([&] { ok = plat::inputBox(0, "T", "Name:", "ab", text); }, "Escape");
+  EXPECT_EQ(ok, 0);
+}
+
+// While one thread waits in a message box, the calls of the others go on.
+TEST(QtModal, OtherThreadsCallsRunWhileAMessageBoxIsOpen) {
+  plat::Signal* boxDone = plat::createSignal();
+  ASSERT_TRUE(plat::startThread([&] {
+    plat::messageBox(0, plat::BoxInfo, plat::ButtonsOk, 0, "T", "Wait.");
+    plat::setSignal(boxDone);
+  }));
+  plat::sleepMs(400);
+  ASSERT_EQ(plat::createWindow(windowDesc(61)), 1);
+  plat::setWindowTitle(61, "still served");
+  EXPECT_EQ(plat::windowExists(61), 1);
+  EXPECT_EQ(plat::waitSignal(boxDone, 0), 0);
+  plat::destroyWindow(61);
+  xdotool("key Return");
+  EXPECT_EQ(plat::waitSignal(boxDone, 5000), 1);
+  plat::destroySignal(boxDone);
+}
+
+TEST(QtModal, APopupMenuWaitsAndItsChoiceGoesToTheOwner) {
+  plat::createMenu(70, 1);
+  plat::appendMenuEntry(70, 701, plat::MenuText, "&First", plat::MenuEnabled);
+  plat::appendMenuEntry(70, 0, plat::MenuSeparator, "", plat::MenuEnabled);
+  plat::appendMenuEntry(70, 702, plat::MenuText, "&Greyed", plat::MenuGreyed);
+  plat::appendMenuEntry(70, 703, plat::MenuText, "&Last", plat::MenuEnabled);
+  std::vector<plat::Event> events;
+  plat::Signal* ready = plat::createSignal();
+  plat::Signal* done = plat::createSignal();
+  ASSERT_TRUE(plat::startThread([&] {
+    plat::createWindow(windowDesc(71));
+    plat::showWindow(71, 1, 1);
+    plat::setSignal(ready);
+    plat::popupMenu(70, 71, 150, 150);
+    events = drain(300);
+    plat::destroyWindow(71);
+    plat::setSignal(done);
+  }));
+  ASSERT_EQ(plat::waitSignal(ready, 5000), 1);
+  plat::sleepMs(400);
+  EXPECT_EQ(plat::waitSignal(done, 0), 0);
+  // Down twice skips the separator and the greyed entry.
+  EXPECT_TRUE(xdotool("key --delay 60 Down Down Return"));
+  ASSERT_EQ(plat::waitSignal(done, 5000), 1);
+  ASSERT_EQ(count(events, plat::EventMenu), 1);
+  EXPECT_EQ(count(events, plat::EventMenu, 703), 1);
+  EXPECT_EQ(count(drain(100), plat::EventMenu), 0);
+  plat::destroySignal(ready);
+  plat::destroySignal(done);
+}
+
+TEST(QtWindows, AClickThroughLayeredWindowLetsClicksReachTheWindowBelow) {
+  plat::WindowDesc below = windowDesc(81);
+  below.style = plat::WinBorderless;
+  ASSERT_EQ(plat::createWindow(below), 1);
+  plat::WindowDesc over = windowDesc(82);
+  over.style = plat::WinBorderless | plat::WinLayered | plat::WinClickThrough | plat::WinTool;
+  ASSERT_EQ(plat::createWindow(over), 1);
+  plat::setWindowColour(82, 0x0000FF);
+  plat::setLayeredAlpha(82, 128);
+  plat::showWindow(81, 1, 0);
+  plat::showWindow(82, 1, 0);
+  plat::setTopmost(82, 1);  // as the alarm window does once shown
+  plat::sleepMs(300);
+  drain(50);
+  ASSERT_TRUE(xdotool("mousemove 150 160 click 1"));
+  std::vector<plat::Event> events = drain(300);
+  EXPECT_EQ(count(events, plat::EventLeftDown), 1);
+  for (const plat::Event& e : events)
+    if (e.type == plat::EventLeftDown) {
+      EXPECT_EQ(e.window, 81);
+      EXPECT_EQ(e.x, 50);
+      EXPECT_EQ(e.y, 60);
+    }
+  // The constant alpha is the window's opacity for the compositing manager.
+  const std::string opacity =
+      commandOutput("xprop -id $(xdotool search --name '^test 82$' | head -n1) _NET_WM_WINDOW_OPACITY");
+  EXPECT_NE(opacity.find(std::to_string(0xFFFFFFFFull * 128 / 255)), std::string::npos) << opacity;
+  plat::destroyWindow(82);
+  plat::destroyWindow(81);
+}
+
+TEST(QtWindows, ASystemDragMovesTheWindowAndReturnsAtTheRelease) {
+  plat::WindowDesc d = windowDesc(91);
+  d.style = plat::WinBorderless;
+  ASSERT_EQ(plat::createWindow(d), 1);
+  plat::showWindow(91, 1, 1);
+  plat::sleepMs(200);
+  drain(50);
+  plat::Signal* done = plat::createSignal();
+  int sawPress = 0;
+  ASSERT_TRUE(xdotool("mousemove 120 120 mousedown 1"));
+  plat::Event ev{};
+  while (plat::waitEvent(ev, 1000))
+    if (ev.type == plat::EventLeftDown && ev.window == 91) {
+      sawPress = 1;
+      break;
+    }
+  ASSERT_EQ(sawPress, 1);
+  // The window's own thread starts the drag on the press, as the dial does.
+  ASSERT_TRUE(plat::startThread([&] {
+    plat::sleepMs(300);
+    xdotool("mousemove 170 140");
+    plat::sleepMs(100);
+    xdotool("mousemove 180 150");
+    plat::sleepMs(300);
+    plat::setSignal(done);
+    xdotool("mouseup 1");
+  }));
+  plat::beginSystemDrag(91);
+  // It returned after the release, which came after the signal.
+  EXPECT_EQ(plat::waitSignal(done, 0), 1);
+  plat::Rect r{};
+  ASSERT_EQ(plat::windowRect(91, r), 1);
+  EXPECT_EQ(r.left, 160);
+  EXPECT_EQ(r.top, 130);
+  plat::destroyWindow(91);
+  plat::destroySignal(done);
 }
 
 // Needs a tray host on the display (tests/linux/tray.sh starts one).

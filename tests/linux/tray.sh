@@ -55,7 +55,7 @@ programPid=""
 TALLBELL_TRAY_HOST=1 "$qtTests" --gtest_filter='QtTray.*' >"$work/qttray.log" 2>&1
 check "clicks on an icon reach the owner thread" test $? = 0
 grep -E '^\[ +(OK|FAILED|SKIPPED) ' "$work/qttray.log" | sed 's/^/  | /'
-grep -q 'Failure' "$work/qttray.log" && sed 's/^/  | /' "$work/qttray.log"
+grep -qE 'Failure|ThreadSanitizer' "$work/qttray.log" && sed 's/^/  | /' "$work/qttray.log"
 
 if [ "$failures" = 0 ]; then echo "tray: all checks passed"; exit 0; fi
 echo "tray: $failures checks failed"

@@ -47,11 +47,14 @@ void runTasks() {
   }
 }
 
-// The GUI thread's receiver of the wake-ups that say a call is waiting.
+// The GUI thread's receiver of the wake-ups that say a call is waiting. It
+// receives nothing else, so it does not look at the event.
+// NOTE: the event was made on the calling thread and handed over by Qt's own
+// (uninstrumented) lock; reading it here would look like a race to
+// ThreadSanitizer, while the tasks themselves come through taskMutex.
 class Waker : public QObject {
  public:
-  bool event(QEvent* e) override {
-    if (e->type() != QEvent::User) return QObject::event(e);
+  bool event(QEvent*) override {
     runTasks();
     return true;
   }

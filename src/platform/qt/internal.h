@@ -60,6 +60,8 @@ void queueWindowEvent(int window, int type, int control = 0, int detail = 0, int
 // Shows a premultiplied frame on a layered window, which takes its size;
 // returns 0 when the window does not exist.
 int setWindowFrame(int window, const QImage& frame);
+// Turns one window flag of a top-level widget on or off.
+void setTopFlag(QWidget* top, int flag, int on);
 // Grows or shrinks the window by the menu bar (height) above its client area.
 void setMenuBarArea(int window, QWidget* bar);
 

@@ -49,7 +49,9 @@ int programKey(int key) {
 class ShortcutFilter : public QObject {
  protected:
   bool eventFilter(QObject* target, QEvent* e) override {
-    if (e->type() != QEvent::KeyPress || !target->isWidgetType()) return false;
+    // NOTE: the target is checked first: the backend's wake-up events (not
+    // sent to widgets) must not be read here (see gui.cpp).
+    if (!target->isWidgetType() || e->type() != QEvent::KeyPress) return false;
     auto* k = static_cast<QKeyEvent*>(e);
     const int window = qtb::windowNumberOf(static_cast<QWidget*>(target));
     const int key = programKey(k->key());

@@ -111,11 +111,7 @@ int setTaskbarButton(int window, int hide) {
   qtb::onGui([&] {
     QWidget* top = qtb::topWidget(window);
     if (!top) return;
-    if (top->windowFlags().testFlag(Qt::Tool) != (hide != 0)) {
-      const bool visible = top->isVisible();
-      top->setWindowFlag(Qt::Tool, hide != 0);
-      if (visible) top->show();
-    }
+    if (top->windowFlags().testFlag(Qt::Tool) != (hide != 0)) qtb::setTopFlag(top, Qt::Tool, hide);
     result = 0;
   });
   return result;

@@ -194,13 +194,6 @@ void applyLimits(WindowRecord& rec) {
                           rec.maxHeight ? rec.maxHeight + extra : QWIDGETSIZE_MAX);
 }
 
-// Changes window flags; Qt hides a window whose flags change, so it is shown again.
-void changeFlags(WindowRecord& rec, Qt::WindowType flag, bool on) {
-  const bool visible = rec.top->isVisible();
-  rec.top->setWindowFlag(flag, on);
-  if (visible) rec.top->show();
-}
-
 }  // namespace
 
 namespace qtb {
@@ -248,6 +241,19 @@ void setMenuBarArea(int window, QWidget* bar) {
   applyLimits(*rec);
   if (bar) bar->show();
   rec->top->layoutClient();
+}
+
+// NOTE: QWidget::setWindowFlag on a shown window destroys and re-creates the
+// native window, which hides it and loses its empty input shape (click-
+// through); the flag goes to the native window itself instead.
+void setTopFlag(QWidget* top, int flag, int on) {
+  const auto f = static_cast<Qt::WindowType>(flag);
+  if (QWindow* w = top->windowHandle()) {
+    w->setFlag(f, on != 0);
+    top->overrideWindowFlags(w->flags());
+  } else {
+    top->setWindowFlag(f, on != 0);
+  }
 }
 
 int setWindowFrame(int window, const QImage& frame) {
@@ -445,7 +451,7 @@ void setSizeLimits(int window, int minWidth, int minHeight, int maxWidth, int ma
 void setTopmost(int window, int on) {
   withWindow(window, [on](WindowRecord& rec) {
     if (rec.top->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == (on != 0)) return;
-    changeFlags(rec, Qt::WindowStaysOnTopHint, on != 0);
+    qtb::setTopFlag(rec.top, Qt::WindowStaysOnTopHint, on);
   });
 }
 
@@ -490,11 +496,10 @@ void beginSystemDrag(int window) {
   std::mutex m;
   std::condition_variable cv;
   bool done = false;
+  // Notified under the lock: the caller's wait ends and frees both at once.
   auto finish = [&] {
-    {
-      std::lock_guard<std::mutex> g(m);
-      done = true;
-    }
+    std::lock_guard<std::mutex> g(m);
+    done = true;
     cv.notify_all();
   };
   int started = 0;
