@@ -22,6 +22,8 @@ toolExe=$(realpath "$2")
 [ -x "$toolExe" ] || { echo "FAIL the headless tool $toolExe is missing (cmake --build --preset headless)"; exit 1; }
 # shellcheck source=SCRIPTDIR/../wine/session.sh
 . "$here/../wine/session.sh"
+# shellcheck source=SCRIPTDIR/../tools/dial_screen.sh
+. "$here/../tools/dial_screen.sh"
 
 readonly desktop=3366CC
 readonly dialX=300 dialY=200 dialSize=200
@@ -82,32 +84,9 @@ check "the dial appears on the screen" test -n "$firstMs"
 [ -n "$firstMs" ] || { cat "$work/program.log"; exit 1; }
 echo "start to the first dial frame on the screen: $firstMs ms (upper bound: includes polling the screen)"
 
-# Two reads 50 ms apart that agree hold one whole frame.
-sleep 1.2
-stable=0
-for _ in $(seq 10); do
-  before=$(date +%s%N)
-  cp "$work/fb/Xvfb_screen0" "$work/screen-a.xwd"
-  sleep 0.05
-  cp "$work/fb/Xvfb_screen0" "$work/screen-b.xwd"
-  after=$(date +%s%N)
-  if cmp -s "$work/screen-a.xwd" "$work/screen-b.xwd"; then stable=1; break; fi
-done
-[ "$stable" = 1 ] || { fail "the screen never held still for 50 ms"; exit 1; }
-first=$(( (before - 1100000000) / 1000000000 ))
-last=$(( after / 1000000000 ))
-renders=()
-for ((second = first; second <= last; second++)); do
-  moment=$(date -d "@$second" '+%F %T')
-  png=$work/render-$second.png
-  if "$toolExe" dial render "$png" --presets "$presetsFile" --now "$moment" >"$work/render.log" 2>&1; then
-    renders+=("$second=$moment=$png")
-  else
-    fail "the tool does not render $moment"
-    cat "$work/render.log"
-  fi
-done
-[ ${#renders[@]} -gt 0 ] || exit 1
+renderAt() { "$toolExe" dial render "$1" --presets "$presetsFile" --now "$2"; }
+readStableScreen "$work/fb/Xvfb_screen0"
+renderMoments renderAt
 
 python3 "$here/../tools/dial_compare.py" "$work/screen-a.xwd" "$dialX" "$dialY" "$desktop" "$tolerance" \
   "$work/layout.json" "${renders[@]}" >"$work/compare.txt" 2>&1

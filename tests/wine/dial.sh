@@ -30,6 +30,8 @@ toolExe=$(realpath "$2")
 driverExe=$(realpath "$3")
 # shellcheck source=SCRIPTDIR/session.sh
 . "$here/session.sh"
+# shellcheck source=SCRIPTDIR/../tools/dial_screen.sh
+. "$here/../tools/dial_screen.sh"
 
 # The desktop colour (RRGGBB) and the dial: its place, size and colours with
 # three different channels, so a swapped or lost channel shows.
@@ -110,35 +112,9 @@ check "the display window is layered, ${dialSize} x ${dialSize} at $dialX,$dialY
   grep -q "visible=1 x=$dialX y=$dialY w=$dialSize h=$dialSize .*layered=1" <<<"$state"
 
 # --- the screen -----------------------------------------------------------------------
-# The first frame follows the window within a second; then two reads 50 ms
-# apart that agree hold one whole frame, composed at most one tick-counter
-# second (and a pass of 20 ms) before the first read.
-sleep 1.2
-stable=0
-for _ in $(seq 10); do
-  before=$(date +%s%N)
-  cp "$work/fb/Xvfb_screen0" "$work/screen-a.xwd"
-  sleep 0.05
-  cp "$work/fb/Xvfb_screen0" "$work/screen-b.xwd"
-  after=$(date +%s%N)
-  if cmp -s "$work/screen-a.xwd" "$work/screen-b.xwd"; then stable=1; break; fi
-done
-[ "$stable" = 1 ] || { fail "the screen never held still for 50 ms"; exit 1; }
-first=$(( (before - 1100000000) / 1000000000 ))
-last=$(( after / 1000000000 ))
-renders=()
-for ((second = first; second <= last; second++)); do
-  moment=$(date -d "@$second" '+%F %T')
-  png=$work/render-$second.png
-  if tool dial render "$(winPath "$png")" --presets "$(winPath "$presetsFile")" --now "$moment" \
-    >"$work/render.log" 2>&1; then
-    renders+=("$second=$moment=$png")
-  else
-    fail "the tool does not render $moment"
-    cat "$work/render.log"
-  fi
-done
-[ ${#renders[@]} -gt 0 ] || exit 1
+renderAt() { tool dial render "$(winPath "$1")" --presets "$(winPath "$presetsFile")" --now "$2"; }
+readStableScreen "$work/fb/Xvfb_screen0"
+renderMoments renderAt
 
 # --- the comparison -----------------------------------------------------------------
 python3 "$here/../tools/dial_compare.py" "$work/screen-a.xwd" "$dialX" "$dialY" "$desktop" "$tolerance" "$work/layout.json" \
