@@ -14,6 +14,8 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/gui.h"
+#include "platform/media.h"
+#include "platform/system.h"
 #include "platform/sound.h"
 #include "platform/tray.h"
 #include "platform/qt/internal.h"
@@ -434,6 +436,46 @@ TEST(QtSound, ATonePlaysThroughTheSoundServer) {
   plat::sleepMs(300);  // the server plays out its buffer
   plat::freeSound(1);
   EXPECT_EQ(plat::soundLoaded(1), 0);
+}
+
+// Needs a sound server and a sound file that is not WAV (tests/linux/sound.sh):
+// the file plays through the media layer at a tenth of the volume, and
+// reports its modes as it goes.
+TEST(QtMedia, AFilePlaysThroughTheMediaLayerWithItsModes) {
+  const char* file = std::getenv("TALLBELL_MEDIA_FILE");
+  if (!std::getenv("TALLBELL_SOUND_SERVER") || !file) GTEST_SKIP() << "no sound server or file";
+  int found = 0;
+  const auto list = plat::mediaExtensions(found);
+  EXPECT_EQ(found, 1);
+  // Debian's base and good plugins decode Ogg and MP3 files.
+  int known = 0;
+  std::string names;
+  for (const auto& [ext, type] : list) {
+    if ((ext == "ogg" || ext == "mp3") && type == "MPEGVideo") ++known;
+    names += " " + ext + "=" + type;
+  }
+  EXPECT_EQ(known, 2) << "the list:" << names;
+  std::string reply;
+  EXPECT_EQ(plat::mediaCommand("open \"" + std::string(file) + "\" type MPEGVideo alias sound1", nullptr), 0);
+  EXPECT_NE(plat::mediaCommand("open \"" + std::string(file) + "\" type MPEGVideo alias sound1", nullptr), 0);
+  EXPECT_EQ(plat::mediaCommand("set sound1 time format ms", nullptr), 0);
+  EXPECT_EQ(plat::mediaCommand("status sound1 mode", &reply), 0);
+  EXPECT_EQ(reply, "stopped");
+  EXPECT_NE(plat::mediaCommand("setaudio sound1 volume to 1001", nullptr), 0);
+  EXPECT_EQ(plat::mediaCommand("setaudio sound1 volume to 100", nullptr), 0);
+  EXPECT_EQ(plat::mediaCommand("play sound1", nullptr), 0);
+  plat::mediaCommand("status sound1 mode", &reply);
+  EXPECT_EQ(reply, "playing");
+  const uint64_t start = plat::tickCount();
+  while (reply == "playing" && plat::tickCount() - start < 5000) {
+    plat::sleepMs(20);
+    plat::mediaCommand("status sound1 mode", &reply);
+  }
+  EXPECT_EQ(reply, "stopped");
+  EXPECT_GE(plat::tickCount() - start, 400u);
+  EXPECT_EQ(plat::mediaCommand("close sound1", nullptr), 0);
+  EXPECT_NE(plat::mediaCommand("status sound1 mode", &reply), 0);
+  EXPECT_NE(plat::mediaCommand("open \"/nonexistent/x.oga\" type MPEGVideo alias sound2", nullptr), 0);
 }
 
 // Without a sound server the system has no sound: nothing loads or plays.

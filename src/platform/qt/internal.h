@@ -13,6 +13,9 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/gui.h"
 
@@ -90,5 +93,10 @@ QFont defaultFont();
 QPixmap imagePixmap(int image);
 QIcon imageIcon(int image);
 QIcon programIcon();
+
+// --- media.cpp -------------------------------------------------------------
+// The "mci extensions" list of the file types that GStreamer can decode
+// (extension, device type); found 0 when GStreamer cannot start.
+std::vector<std::pair<std::string, std::string>> gstreamerExtensions(int& found);
 
 }  // namespace qtb

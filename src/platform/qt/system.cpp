@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/qt/internal.h"
 #include "platform/system.h"
 
 namespace {
@@ -77,8 +78,7 @@ int userLanguageId() {
 }
 
 std::vector<std::pair<std::string, std::string>> mediaExtensions(int& found) {
-  found = 0;
-  return {};
+  return qtb::gstreamerExtensions(found);
 }
 
 // The message font of the desktop: Liberation Sans, 12 pixels (9 points at 96 dpi).
