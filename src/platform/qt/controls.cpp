@@ -135,6 +135,23 @@ void limitEntry(QLineEdit* e, int digits, int maxLength) {
   e->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), e));
 }
 
+// A label's text as Windows shows it: "&&" is one "&", a single "&" only
+// marks the next letter (underlined there) and is not shown.
+QString shownLabelText(const QString& text) {
+  QString out;
+  for (int i = 0; i < text.size(); ++i) {
+    if (text[i] == QLatin1Char('&') && i + 1 < text.size()) {
+      ++i;
+      if (text[i] != QLatin1Char('&')) {
+        out += text[i];
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
 Qt::Alignment alignmentOf(int flags) {
   if (flags & plat::CtlAlignCentre) return Qt::AlignHCenter;
   if (flags & plat::CtlAlignRight) return Qt::AlignRight;
@@ -148,7 +165,10 @@ QWidget* buildWidget(const plat::ControlDesc& d, QWidget* parent) {
     case plat::CtlLabel:
     case plat::CtlImage: {
       auto* l = new ClickLabel(parent, window, id, d.flags & plat::CtlClickable);
-      if (d.kind == plat::CtlLabel) l->setText(text);
+      if (d.kind == plat::CtlLabel) {
+        l->setText(shownLabelText(text));
+        l->setProperty("programText", text);
+      }
       l->setTextFormat(Qt::PlainText);
       l->setWordWrap(d.flags & plat::CtlWrap);
       // One line of text sits in the middle of the label's height.
@@ -346,7 +366,10 @@ void setControlText(int window, int control, const std::string& text) {
   const QString t = QString::fromStdString(text);
   withControl(window, control, [&](ControlRecord& c) {
     switch (c.kind) {
-      case CtlLabel: static_cast<QLabel*>(c.w)->setText(t); break;
+      case CtlLabel:
+        static_cast<QLabel*>(c.w)->setText(shownLabelText(t));
+        c.w->setProperty("programText", t);
+        break;
       case CtlEntry:
       case CtlDigitEntry: static_cast<QLineEdit*>(c.w)->setText(t); break;
       case CtlSpin: static_cast<QSpinBox*>(c.w)->setValue(t.toInt()); break;
@@ -369,7 +392,7 @@ std::string controlText(int window, int control) {
   QString t;
   withControl(window, control, [&](ControlRecord& c) {
     switch (c.kind) {
-      case CtlLabel: t = static_cast<QLabel*>(c.w)->text(); break;
+      case CtlLabel: t = c.w->property("programText").toString(); break;
       case CtlEntry:
       case CtlDigitEntry: t = static_cast<QLineEdit*>(c.w)->text(); break;
       case CtlSpin: t = static_cast<QSpinBox*>(c.w)->text(); break;

@@ -102,6 +102,10 @@ int runGui(int argc, char** argv, const std::function<void()>& program) {
   // The program lays its windows out in pixels at 96 dpi, as on Windows.
   if (qEnvironmentVariableIsEmpty("QT_FONT_DPI")) qputenv("QT_FONT_DPI", "96");
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  // NOTE: a Wayland client cannot place its own windows, and the dial and
+  // the panels keep their places; under Wayland the program runs through
+  // XWayland when it is there, natively only when it is not.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb;wayland");
   guiThreadId = std::this_thread::get_id();
   QApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);

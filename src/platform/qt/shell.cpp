@@ -1,6 +1,9 @@
 // Starting programs, opening documents, desktop entries and the taskbar
 // button on Linux. Programs start without a shell, so no text of a command
 // line is ever run as shell syntax.
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QVariantMap>
 #include <QWidget>
 
 #include <spawn.h>
@@ -99,11 +102,59 @@ int writeShortcut(const ShortcutSpec& s) {
   return std::fclose(f) == 0 && ok ? 1 : 0;
 }
 
-// The desktop has no taskbar progress that this build drives.
-Taskbar* openTaskbar(int) { return nullptr; }
-void setTaskbarValue(Taskbar*, uint64_t, uint64_t) {}
-void setTaskbarState(Taskbar*, int) {}
-void closeTaskbar(Taskbar*) {}
+// Taskbar progress through the launcher-entry interface that docks and
+// panels read (com.canonical.Unity.LauncherEntry on the session bus): a
+// signal with the progress for the program's desktop entry. Without a
+// session bus the system has no taskbar progress.
+struct Taskbar {
+  uint64_t completed = 0, total = 0;
+  int state = TaskbarNoProgress;
+};
+
+namespace {
+
+void sendProgress(const Taskbar& t) {
+  qtb::onGui([&] {
+    QDBusMessage m = QDBusMessage::createSignal(QStringLiteral("/org/tallbell/Tallbell"),
+                                                QStringLiteral("com.canonical.Unity.LauncherEntry"),
+                                                QStringLiteral("Update"));
+    QVariantMap props;
+    const int shown = t.state != TaskbarNoProgress && t.total > 0;
+    props.insert(QStringLiteral("progress"),
+                 shown ? static_cast<double>(t.completed) / static_cast<double>(t.total) : 0.0);
+    props.insert(QStringLiteral("progress-visible"), shown != 0);
+    m << QStringLiteral("application://tallbell.desktop") << props;
+    QDBusConnection::sessionBus().send(m);
+  });
+}
+
+}  // namespace
+
+Taskbar* openTaskbar(int) {
+  int bus = 0;
+  qtb::onGui([&] { bus = QDBusConnection::sessionBus().isConnected() ? 1 : 0; });
+  return bus ? new Taskbar : nullptr;
+}
+
+void setTaskbarValue(Taskbar* t, uint64_t completed, uint64_t total) {
+  if (!t) return;
+  t->completed = completed;
+  t->total = total;
+  sendProgress(*t);
+}
+
+void setTaskbarState(Taskbar* t, int state) {
+  if (!t) return;
+  t->state = state;
+  sendProgress(*t);
+}
+
+void closeTaskbar(Taskbar* t) {
+  if (!t) return;
+  t->state = TaskbarNoProgress;
+  sendProgress(*t);
+  delete t;
+}
 
 // A tool window has no taskbar button on X11 (_NET_WM_STATE_SKIP_TASKBAR).
 int setTaskbarButton(int window, int hide) {

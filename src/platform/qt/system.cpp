@@ -1,5 +1,8 @@
 // Process services on Linux: the single instance per user (a lock file in
 // $XDG_RUNTIME_DIR), the user's language from the locale, the message font.
+#include <QDBusConnection>
+#include <QDBusMessage>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -88,8 +91,18 @@ int readMessageFontSetting(const std::string& name, FontSpec& font) {
   return 1;
 }
 
-// The session's monitors are not switched by this program: nothing to do.
-void wakeMonitors() {}
+// Asks the session's screen saver (org.freedesktop.ScreenSaver) to count a
+// user's activity, which ends the blanking and turns the monitors on; without
+// a session bus or screen saver nothing happens.
+void wakeMonitors() {
+  qtb::onGui([] {
+    QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.ScreenSaver"),
+                                                    QStringLiteral("/ScreenSaver"),
+                                                    QStringLiteral("org.freedesktop.ScreenSaver"),
+                                                    QStringLiteral("SimulateUserActivity"));
+    QDBusConnection::sessionBus().send(m);
+  });
+}
 
 // Only the headless build reports notices.
 void notice(const std::string&) {}
