@@ -277,6 +277,33 @@ TEST(QtModal, APopupMenuWaitsAndItsChoiceGoesToTheOwner) {
   plat::destroySignal(done);
 }
 
+TEST(QtMenus, AMenuBarKeepsTheClientAreaAndItsMnemonicsChoose) {
+  plat::createMenu(80, 0);
+  plat::createMenu(81, 1);
+  plat::appendMenuEntry(81, 811, plat::MenuText, "&Open", plat::MenuEnabled);
+  plat::appendSubmenu(80, 81, "&File");
+  ASSERT_EQ(plat::createWindow(windowDesc(85)), 1);
+  plat::attachMenuBar(85, 80);
+  // An entry added after the bar was attached shows in it as well.
+  plat::createMenu(82, 1);
+  plat::appendMenuEntry(82, 821, plat::MenuText, "&Close", plat::MenuEnabled);
+  plat::appendSubmenu(80, 82, "&Window");
+  const int bar = plat::menuBarHeight(85);
+  EXPECT_GT(bar, 10);
+  plat::Rect r{};
+  ASSERT_EQ(plat::windowRect(85, r), 1);
+  EXPECT_EQ(r.bottom - r.top, 200 + bar);
+  ASSERT_TRUE(showActive(85));
+  drain(100);
+  ASSERT_TRUE(xdotool("key --delay 80 alt+f o"));
+  ASSERT_TRUE(xdotool("key --delay 80 alt+w c"));
+  std::vector<plat::Event> events = drain(400);
+  EXPECT_EQ(count(events, plat::EventMenu, 811), 1);
+  EXPECT_EQ(count(events, plat::EventMenu, 821), 1);
+  EXPECT_EQ(count(events, plat::EventMenu), 2);
+  plat::destroyWindow(85);
+}
+
 TEST(QtWindows, AClickThroughLayeredWindowLetsClicksReachTheWindowBelow) {
   plat::WindowDesc below = windowDesc(81);
   below.style = plat::WinBorderless;

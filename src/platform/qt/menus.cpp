@@ -23,6 +23,13 @@ struct Shortcut {
 std::map<int, QMenu*> menus;                          // GUI thread only
 std::map<int, std::vector<Shortcut>> shortcuts;       // window -> its shortcuts
 std::map<int, int> menuBarWindows;                    // menu -> window it is the bar of
+std::map<int, QMenuBar*> menuBars;                    // menu -> its bar
+
+// A menu that is a window's bar shows its entries in the bar as well.
+void mirrorToBar(int menu, QAction* a) {
+  auto bar = menuBars.find(menu);
+  if (bar != menuBars.end() && a) bar->second->addAction(a);
+}
 
 QAction* findEntry(QMenu* m, int id) {
   for (QAction* a : m->actions())
@@ -98,8 +105,14 @@ int takeShortcut(int window, int key, int modifiers, int autoRepeat) {
 
 void forgetShortcuts(int window) {
   shortcuts.erase(window);
-  for (auto it = menuBarWindows.begin(); it != menuBarWindows.end();)
-    it = it->second == window ? menuBarWindows.erase(it) : std::next(it);
+  for (auto it = menuBarWindows.begin(); it != menuBarWindows.end();) {
+    if (it->second == window) {
+      menuBars.erase(it->first);
+      it = menuBarWindows.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 void* menuObject(int menu) {
@@ -116,14 +129,9 @@ int createMenu(int menu, int popup) {
   qtb::onGui([menu] {
     auto it = menus.find(menu);
     if (it != menus.end()) it->second->deleteLater();
-    auto* m = new QMenu;
-    QObject::connect(m, &QMenu::triggered, m, [menu](QAction* a) {
-      // Menu bars: the choice goes to the bar's window (popups report theirs in popupMenu).
-      auto bar = menuBarWindows.find(menu);
-      if (bar != menuBarWindows.end() && !a->menu())
-        qtb::queueWindowEvent(bar->second, EventMenu, a->data().toInt());
-    });
-    menus[menu] = m;
+    auto oldBar = menuBars.find(menu);
+    if (oldBar != menuBars.end()) oldBar->second->clear();
+    menus[menu] = new QMenu;
   });
   return 1;
 }
@@ -137,6 +145,7 @@ void appendMenuEntry(int menu, int id, int kind, const std::string& text, int st
     QAction* a = m->addAction(QString::fromStdString(text));
     a->setData(id);
     a->setEnabled(state != MenuGreyed);
+    mirrorToBar(menu, a);
   });
 }
 
@@ -145,14 +154,16 @@ void appendSubmenu(int menu, int submenu, const std::string& title) {
     auto parent = menus.find(menu), sub = menus.find(submenu);
     if (parent == menus.end() || sub == menus.end()) return;
     sub->second->setTitle(QString::fromStdString(title));
-    parent->second->addMenu(sub->second);
+    mirrorToBar(menu, parent->second->addMenu(sub->second));
   });
 }
 
 void removeMenuEntry(int menu, int id) {
-  withMenu(menu, [id](QMenu* m) {
+  withMenu(menu, [menu, id](QMenu* m) {
     if (QAction* a = findEntry(m, id)) {
       m->removeAction(a);
+      auto bar = menuBars.find(menu);
+      if (bar != menuBars.end()) bar->second->removeAction(a);
       a->deleteLater();
     }
   });
@@ -185,7 +196,12 @@ void attachMenuBar(int window, int menu) {
     if (it == menus.end() || !top) return;
     auto* bar = new QMenuBar(top);
     for (QAction* a : it->second->actions()) bar->addAction(a);
+    // The bar reports the choices of its menus, to the bar's window.
+    QObject::connect(bar, &QMenuBar::triggered, bar, [window](QAction* a) {
+      if (!a->menu()) qtb::queueWindowEvent(window, EventMenu, a->data().toInt());
+    });
     menuBarWindows[menu] = window;
+    menuBars[menu] = bar;
     qtb::setMenuBarArea(window, bar);
   });
 }
