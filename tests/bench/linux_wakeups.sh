@@ -13,6 +13,8 @@ program=$(realpath "$1")
 seconds=${2:-60}
 # shellcheck source=SCRIPTDIR/../wine/session.sh
 . "$here/../wine/session.sh"
+# shellcheck source=SCRIPTDIR/../linux/common.sh
+. "$here/../linux/common.sh"
 
 pids=()
 # shellcheck disable=SC2317 # called at the end by session.sh
@@ -20,9 +22,7 @@ scriptCleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; }
 
 startDisplay
 if command -v xcompmgr >/dev/null; then xcompmgr >/dev/null 2>&1 & pids+=($!); fi
-export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+freshFolders
 "$program" -LicenseAgree >"$work/program.log" 2>&1 </dev/null &
 pid=$!
 pids+=("$pid")
@@ -38,11 +38,7 @@ measure() { PYTHONPATH=$here python3 -c "import idle_wakeups, sys; idle_wakeups.
 
 memory idle
 measure idle
-dial=$(xdotool search --onlyvisible --pid "$pid" --name '^Tallbell' | head -n1)
-xdotool windowfocus --sync "$dial" key ctrl+a
-sleep 0.5
-xdotool type 10
-xdotool key Return
+startCountdown "$(dialWindow "$pid")" 10
 sleep 1
 memory counting
 measure counting

@@ -22,6 +22,8 @@ toolExe=$(realpath "$2")
 [ -x "$toolExe" ] || { echo "FAIL the headless tool $toolExe is missing (cmake --build --preset headless)"; exit 1; }
 # shellcheck source=SCRIPTDIR/../wine/session.sh
 . "$here/../wine/session.sh"
+# shellcheck source=SCRIPTDIR/common.sh
+. "$here/common.sh"
 # shellcheck source=SCRIPTDIR/../tools/dial_screen.sh
 . "$here/../tools/dial_screen.sh"
 
@@ -54,9 +56,8 @@ xwud -in "$work/desktop.xwd" -geometry +0+0 >/dev/null 2>&1 &
 backdropPid=$!
 sleep 0.5
 
-export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$XDG_CONFIG_HOME/Tallbell" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+freshFolders
+mkdir -p "$XDG_CONFIG_HOME/Tallbell"
 presetsFile=$XDG_CONFIG_HOME/Tallbell/Presets
 if ! "$toolExe" presets write "$presetsFile" showDisplay=1 displayX=$dialX displayY=$dialY \
   displaySize=$dialSize dialCentreColour=0xA0E0B060 dialEdgeColour=0x5030A0F0 \

@@ -14,6 +14,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 program=$(realpath "$1")
 # shellcheck source=SCRIPTDIR/../wine/session.sh
 . "$here/../wine/session.sh"
+# shellcheck source=SCRIPTDIR/common.sh
+. "$here/common.sh"
 
 pids=()
 # shellcheck disable=SC2317 # called at the end by session.sh
@@ -33,23 +35,13 @@ dbus-monitor "type='signal',interface='com.canonical.Unity.LauncherEntry'" >"$wo
 pids+=($!)
 sleep 0.3
 
-export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+freshFolders
 "$program" -LicenseAgree >"$work/program.log" 2>&1 </dev/null &
 pid=$!
 pids+=("$pid")
-dial=""
-for _ in $(seq 100); do
-  dial=$(xdotool search --onlyvisible --pid "$pid" --name '^Tallbell' 2>/dev/null | head -n1)
-  [ -n "$dial" ] && break
-  sleep 0.05
-done
+dial=$(dialWindow "$pid")
 check "the dial appears" test -n "$dial"
-xdotool windowfocus --sync "$dial" key ctrl+a
-sleep 0.5
-xdotool type 1
-xdotool key Return
+startCountdown "$dial" 1
 sleep 3.5
 
 # The "progress" values of the signals, in order.

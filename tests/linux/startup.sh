@@ -15,6 +15,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 program=$(realpath "$1")
 # shellcheck source=SCRIPTDIR/../wine/session.sh
 . "$here/../wine/session.sh"
+# shellcheck source=SCRIPTDIR/common.sh
+. "$here/common.sh"
 
 pids=()
 # shellcheck disable=SC2317 # called at the end by session.sh
@@ -33,9 +35,8 @@ waitWindow() {
   return 1
 }
 
-export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+freshFolders
+rmdir "$XDG_CONFIG_HOME"  # a new user has none yet
 "$program" -LicenseAgree >"$work/first.log" 2>&1 </dev/null &
 first=$!
 pids+=("$first")

@@ -14,6 +14,8 @@ program=$(realpath "$1")
 qtTests=$(realpath "$2")
 # shellcheck source=SCRIPTDIR/../wine/session.sh
 . "$here/../wine/session.sh"
+# shellcheck source=SCRIPTDIR/common.sh
+. "$here/common.sh"
 
 programPid=""
 trayPid=""
@@ -31,9 +33,7 @@ trayPid=$!
 for _ in $(seq 50); do xdotool search --class trayer >/dev/null 2>&1 && break; sleep 0.1; done
 xdotool search --class trayer >/dev/null 2>&1 || { echo "SKIP: trayer did not start"; exit 77; }
 
-export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+freshFolders
 "$program" -LicenseAgree >"$work/program.log" 2>&1 </dev/null &
 programPid=$!
 
