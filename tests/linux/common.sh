@@ -24,8 +24,14 @@ dialWindow() {
 }
 
 startCountdown() {
+  # NOTE: the dial takes Ctrl+A as soon as it is shown, but the quick panel
+  # is made by a thread of its own; a Ctrl+A before the panel exists opens
+  # nothing (slow starts, as under a sanitizer, show it). So the panel must
+  # exist first, and it takes the keys once it is shown.
+  timeout 10 xdotool search --sync --name '^Quick timer' >/dev/null
   xdotool windowfocus --sync "$1" key ctrl+a
-  sleep 0.5
+  timeout 10 xdotool search --sync --onlyvisible --name '^Quick timer' >/dev/null
+  sleep 0.3
   xdotool type "$2"
   xdotool key Return
 }

@@ -4,6 +4,7 @@
 // through xdotool) reach entries and shortcuts as on Windows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -193,8 +194,9 @@ std::string commandOutput(const std::string& command) {
   return out;
 }
 
-// Runs fn on a thread of its own while the calling thread types keys into
-// whatever it opened; returns after fn ended (at most 10 s).
+// Runs fn on a thread of its own while the calling thread types into
+// whatever it opened (keys, or xdotool commands one a line); returns after
+// fn ended (at most 10 s).
 void whileTyping(const std::function<void()>& fn, const std::string& keys) {
   plat::Signal* done = plat::createSignal();
   ASSERT_TRUE(plat::startThread([&] {
@@ -202,8 +204,18 @@ void whileTyping(const std::function<void()>& fn, const std::string& keys) {
     plat::setSignal(done);
   }));
   plat::sleepMs(400);  // the window or menu is up
+  // A requester window takes the keyboard once it is shown.
+  xdotool("search --sync --onlyvisible --name '^(T|Sound)$' windowfocus --sync %@");
   EXPECT_EQ(plat::waitSignal(done, 0), 0) << "the call returned before it was answered";
-  EXPECT_TRUE(xdotool("key --delay 60 " + keys));
+  if (keys.find('\n') == std::string::npos) {
+    EXPECT_TRUE(xdotool("key --delay 60 " + keys));
+  } else {
+    for (size_t at = 0; at < keys.size();) {
+      const size_t end = std::min(keys.find('\n', at), keys.size());
+      EXPECT_TRUE(xdotool(keys.substr(at, end - at)));
+      at = end + 1;
+    }
+  }
   EXPECT_EQ(plat::waitSignal(done, 10000), 1);
   plat::destroySignal(done);
 }
@@ -226,6 +238,21 @@ TEST(QtModal, MessageBoxesBlockTheirThreadUntilAnswered) {
   EXPECT_EQ(text, "abc");
   whileTyping([&] { ok = plat::inputBox(0, "T", "Name:", "ab", text); }, "Escape");
   EXPECT_EQ(ok, 0);
+}
+
+TEST(QtModal, TheFileDialogReturnsTheChosenPathOrNothing) {
+  const std::string file = "/tmp/tallbell-qt-tests." + std::to_string(getpid()) + ".wav";
+  FILE* f = std::fopen(file.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  std::string chosen = "unset";
+  // The dialog's name field has the focus: the path is typed, then Return.
+  whileTyping([&] { chosen = plat::openFileDialog(0, "Sound", "Sounds|*.wav;*.ogg|All files|*.*", 1); },
+              "type --delay 20 '" + file + "'\nkey Return");
+  EXPECT_EQ(chosen, file);
+  whileTyping([&] { chosen = plat::openFileDialog(0, "Sound", "Sounds|*.wav", 1); }, "Escape");
+  EXPECT_EQ(chosen, "");
+  std::remove(file.c_str());
 }
 
 // While one thread waits in a message box, the calls of the others go on.

@@ -74,8 +74,15 @@ class ClientArea : public QWidget {
       qtb::queueWindowEvent(number, plat::EventLeftDouble, 0, 0, p.x(), p.y());
     else mousePressEvent(e);
   }
+  ~ClientArea() override {
+    // A window destroyed during a drag ends it, so that the waiting caller returns.
+    if (dragging) endDrag();
+  }
   void mouseMoveEvent(QMouseEvent* e) override {
     if (!dragging) return;
+    // NOTE: a release outside the grab (another client took the pointer)
+    // arrives as a move without the button.
+    if (!(e->buttons() & Qt::LeftButton)) return endDrag();
     window()->move(windowStart + e->globalPosition().toPoint() - dragStart);
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
