@@ -331,6 +331,45 @@ TEST(QtMenus, AMenuBarKeepsTheClientAreaAndItsMnemonicsChoose) {
   plat::destroyWindow(85);
 }
 
+TEST(QtWindows, AnimationsGrowFromTheCentreAndShrinkToIt) {
+  plat::WindowDesc d = windowDesc(95);
+  d.style = plat::WinBorderless;  // a fixed size, as the quick panel has
+  ASSERT_EQ(plat::createWindow(d), 1);
+  plat::Rect mid{};
+  int midOk = 0;
+  plat::Signal* sampled = plat::createSignal();
+  ASSERT_TRUE(plat::startThread([&] {
+    plat::sleepMs(150);
+    midOk = plat::windowRect(95, mid);
+    plat::setSignal(sampled);
+  }));
+  const uint64_t start = plat::tickCount();
+  plat::animateWindow(95, 1, 400);
+  EXPECT_GE(plat::tickCount() - start, 400u);  // the call lasts the animation
+  ASSERT_EQ(plat::waitSignal(sampled, 2000), 1);
+  ASSERT_EQ(midOk, 1);
+  const int w = mid.right - mid.left, h = mid.bottom - mid.top;
+  EXPECT_GT(w, 0);
+  EXPECT_LT(w, 300);
+  EXPECT_LT(h, 200);
+  EXPECT_NEAR((mid.left + mid.right) / 2, 250, 2);
+  EXPECT_NEAR((mid.top + mid.bottom) / 2, 200, 2);
+  plat::sleepMs(100);
+  plat::Rect r{};
+  ASSERT_EQ(plat::windowRect(95, r), 1);
+  EXPECT_EQ(r.left, 100);
+  EXPECT_EQ(r.right - r.left, 300);
+  EXPECT_EQ(r.bottom - r.top, 200);
+  EXPECT_EQ(plat::windowVisible(95), 1);
+  plat::animateWindow(95, 0, 200);
+  plat::sleepMs(100);
+  EXPECT_EQ(plat::windowVisible(95), 0);
+  ASSERT_EQ(plat::windowRect(95, r), 1);
+  EXPECT_EQ(r.right - r.left, 300) << r.left << "," << r.top << "," << r.right << "," << r.bottom;  // the size comes back for the next show
+  plat::destroySignal(sampled);
+  plat::destroyWindow(95);
+}
+
 TEST(QtWindows, AClickThroughLayeredWindowLetsClicksReachTheWindowBelow) {
   plat::WindowDesc below = windowDesc(81);
   below.style = plat::WinBorderless;

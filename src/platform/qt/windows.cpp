@@ -387,10 +387,21 @@ void animateWindow(int window, int show, int ms) {
       top->setGeometry(full.center().x() - w / 2, full.center().y() - h / 2, w, h);
     });
     QObject::connect(anim, &QVariantAnimation::finished, top, [top, full, show, number] {
-      if (!findRecord(number)) return;
-      if (!show) top->hide();
+      WindowRecord* r = findRecord(number);
+      if (!r) return;
+      // NOTE: a geometry set right after hiding the window did not stay on
+      // X11 (the window kept its last animated size); the size comes back
+      // first, unpainted, and the window goes in the same pass.
+      top->setUpdatesEnabled(false);
       top->setGeometry(full);
+      if (!show) top->hide();
+      top->setUpdatesEnabled(true);
+      applyLimits(*r);
     });
+    // The size limits (a fixed size unless resizable) would keep the window
+    // from growing or shrinking; they come back when the animation ends.
+    top->setMinimumSize(0, 0);
+    top->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     if (show) {
       top->setGeometry(full.center().x(), full.center().y(), 1, 1);
       top->show();
