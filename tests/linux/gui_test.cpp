@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "platform/dialogs.h"
 #include "platform/gui.h"
 #include "platform/media.h"
+#include "platform/power.h"
 #include "platform/system.h"
 #include "platform/sound.h"
 #include "platform/tray.h"
@@ -175,6 +177,46 @@ TEST(QtControls, ShortcutsRaiseMenuEventsOncePerPress) {
   xdotool("key ctrl+q");
   EXPECT_EQ(count(drain(200), plat::EventMenu), 0);
   plat::destroyWindow(31);
+}
+
+// The local time ms from now.
+plat::LocalTime localTimeIn(int ms) {
+  const time_t t = time(nullptr) + (ms + 999) / 1000;
+  tm local{};
+  localtime_r(&t, &local);
+  return plat::LocalTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                         local.tm_min, local.tm_sec, 0};
+}
+
+// The wake-up timer fires at its local time, or says that the system cannot
+// wake (no CAP_WAKE_ALARM), and a cancelled timer does not fire.
+TEST(QtPower, TheWakeTimerFiresAtItsTimeOrCannotWake) {
+  plat::WakeTimer* t = plat::createWakeTimer("test");
+  ASSERT_NE(t, nullptr);
+  const int armed = plat::setWakeTimer(t, localTimeIn(1000));
+  ASSERT_TRUE(armed == 1 || armed == -1) << armed;
+  if (armed == -1) {
+    EXPECT_EQ(plat::waitWakeTimer(t, 100), -1);
+  } else {
+    EXPECT_EQ(plat::waitWakeTimer(t, 3000), 1);
+    ASSERT_EQ(plat::setWakeTimer(t, localTimeIn(1000)), 1);
+    plat::cancelWakeTimer(t);
+    EXPECT_EQ(plat::waitWakeTimer(t, 2200), 0);
+  }
+  plat::closeWakeTimer(t);
+}
+
+// Without a system bus (the check's environment names none) the power
+// requests are refused at once.
+TEST(QtPower, WithoutLogindPowerRequestsAreRefused) {
+  const char* bus = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+  if (!bus || std::string(bus).find("/nonexistent") == std::string::npos)
+    GTEST_SKIP() << "a system bus may be there: the machine would really sleep";
+  const uint64_t start = plat::tickCount();
+  EXPECT_EQ(plat::suspendSystem(0), 0);
+  EXPECT_EQ(plat::suspendSystem(1), 0);
+  EXPECT_EQ(plat::shutDownSystem(), 0);
+  EXPECT_LT(plat::tickCount() - start, 2000u);
 }
 
 // The output of a shell command, through a file.
