@@ -481,7 +481,8 @@ TEST(QtWindows, ASystemDragMovesTheWindowAndReturnsAtTheRelease) {
   plat::destroySignal(done);
 }
 
-// Needs a tray host on the display (tests/linux/tray.sh starts one).
+// Needs a tray host on the display (tests/linux/tray.sh starts one): the
+// tooltip shows on the icon, and its clicks reach the owner thread.
 TEST(QtTray, ClicksOnTheIconReachTheOwnerThread) {
   if (!std::getenv("TALLBELL_TRAY_HOST")) GTEST_SKIP() << "no tray host on this display";
   const std::string listVisible =
@@ -495,6 +496,7 @@ TEST(QtTray, ClicksOnTheIconReachTheOwnerThread) {
   ASSERT_TRUE(plat::startThread([&] {
     plat::createWindow(windowDesc(51));
     addResult = plat::addTrayIcon(51, 3, 0);
+    plat::setTrayTooltip(3, "Tallbell - 12:00");
     plat::setSignal(added);
     events = drain(2500);
     plat::removeTrayIcon(3);
@@ -514,6 +516,16 @@ TEST(QtTray, ClicksOnTheIconReachTheOwnerThread) {
   }
   ASSERT_FALSE(icon.empty()) << "the icon did not dock";
   EXPECT_EQ(addResult, 1);
+  // Resting the pointer on the icon shows its tooltip, a window of its own.
+  const std::string withIcon = commandOutput(listVisible);
+  EXPECT_TRUE(xdotool("mousemove --window " + icon + " 8 8"));
+  std::string tip;
+  for (int i = 0; i < 60 && tip.empty(); ++i) {
+    plat::sleepMs(50);
+    const std::string now = commandOutput(listVisible);
+    if (now != withIcon && now.size() > withIcon.size()) tip = now;
+  }
+  EXPECT_FALSE(tip.empty()) << "no tooltip appeared";
   EXPECT_TRUE(xdotool("mousemove --window " + icon + " 8 8 click 1"));
   plat::sleepMs(600);  // apart from a double click
   EXPECT_TRUE(xdotool("mousemove --window " + icon + " 8 8 click 3"));
