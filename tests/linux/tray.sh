@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The Linux program's notification icon in a tray host (trayer, an XEmbed
-# tray) on a virtual X display: the icon docks into the host, and a right
-# click on it opens the program's tray menu.
+# tray) on a virtual X display: the program's icon docks into the host; an
+# icon of the backend's test program shows its tooltip, and its clicks
+# (left, right, middle, double) reach the thread that owns its window (the
+# QtTray checks of tests/linux/gui_test.cpp).
 #
-#   tests/linux/tray.sh TALLBELL
+#   tests/linux/tray.sh TALLBELL TALLBELL_QT_TESTS
 #
 # Exit code 0 passed, 1 failed, 77 skipped (no X server or tray host).
 set -uo pipefail
