@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # Sound of the Linux program through PulseAudio: a sound server of the
 # test's own records what its one sink plays (tests/wine/pulse.sh); the
-# backend's test program plays a 440 Hz tone of 600 ms on the left speaker,
-# then plays a 660 Hz tone of 500 ms from an Ogg file through the media
-# layer (GStreamer) at a tenth of the volume,
-# and the recording must hold these two tones (its pitch from zero crossings,
-# within 425..455 Hz as the Wine check takes it). Without a server, nothing plays
-# and nothing hangs.
+# backend's test program plays a 440 Hz tone of 600 ms on the left speaker
+# through the engine, then a 660 Hz tone of 500 ms from an Ogg file through
+# the media layer (GStreamer) at a tenth of the volume, and the recording
+# must hold these two tones (pitches from zero crossings, within 15 Hz as the
+# Wine check takes them). Without a server, nothing plays and nothing hangs.
 #
 #   tests/linux/sound.sh TALLBELL_QT_TESTS
 #
