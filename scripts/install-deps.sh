@@ -28,6 +28,11 @@ packages=(
   xcompmgr
   # a sound server of the Wine sound checks' own, which Wine's driver plays to
   pulseaudio pulseaudio-utils
+  # the Linux desktop program (Qt 6 Widgets and D-Bus, PulseAudio) and its
+  # checks on a virtual X display: a tray host, XTest input, window dumps
+  qt6-base-dev qt6-qpa-plugins libpulse-dev trayer xdotool x11-apps
+  # its media layer: GStreamer with the base and good plugins and PulseAudio output
+  libgstreamer1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio
 )
 
 missing=()

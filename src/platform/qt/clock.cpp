@@ -1,0 +1,100 @@
+// Time and threads on Linux: the local clock, the monotonic counter, sleeps,
+// threads and waitable flags.
+#include "platform/clock.h"
+
+#include <pthread.h>
+#include <sys/time.h>
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <utility>
+
+namespace plat {
+
+struct Signal {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool set = false;
+};
+
+LocalTime localTime() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  tm t{};
+  localtime_r(&ts.tv_sec, &t);
+  return LocalTime{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
+                   static_cast<int>(ts.tv_nsec / 1000000)};
+}
+
+// Milliseconds of CLOCK_MONOTONIC (since system start, not counting suspend).
+uint64_t tickCount() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
+}
+
+void sleepMs(int ms) {
+  timespec ts{ms > 0 ? ms / 1000 : 0, ms > 0 ? (ms % 1000) * 1000000L : 0};
+  while (nanosleep(&ts, &ts) != 0) {
+  }
+}
+
+namespace {
+
+void* threadEntry(void* arg) {
+  auto* fn = static_cast<std::function<void()>*>(arg);
+  (*fn)();
+  delete fn;
+  return nullptr;
+}
+
+std::atomic<int> nextThreadId{1};
+
+}  // namespace
+
+// NOTE: std::thread reports a failed start only by throwing, which this
+// program (built without exceptions) cannot catch; pthread_create returns it.
+int startThread(std::function<void()> fn) {
+  auto* heapFn = new std::function<void()>(std::move(fn));
+  pthread_t t;
+  if (pthread_create(&t, nullptr, threadEntry, heapFn) != 0) {
+    delete heapFn;
+    return 0;
+  }
+  pthread_detach(t);
+  return 1;
+}
+
+int currentThreadId() {
+  thread_local int id = nextThreadId.fetch_add(1);
+  return id;
+}
+
+Signal* createSignal() { return new Signal; }
+
+void destroySignal(Signal* s) { delete s; }
+
+// NOTE: the waiter may destroy the signal as soon as it sees it set, so the
+// notification happens while the lock is still held.
+void setSignal(Signal* s) {
+  std::lock_guard<std::mutex> g(s->mutex);
+  s->set = true;
+  s->cv.notify_all();
+}
+
+void resetSignal(Signal* s) {
+  std::lock_guard<std::mutex> g(s->mutex);
+  s->set = false;
+}
+
+int waitSignal(Signal* s, int ms) {
+  std::unique_lock<std::mutex> lock(s->mutex);
+  if (ms < 0) s->cv.wait(lock, [s] { return s->set; });
+  else s->cv.wait_for(lock, std::chrono::milliseconds(ms), [s] { return s->set; });
+  return s->set ? 1 : 0;
+}
+
+}  // namespace plat

@@ -1,0 +1,612 @@
+// Controls on Qt: one widget kind per control kind, children of their
+// window's client area (or of a tab page), their user signals as events,
+// focus changes, option groups and anchoring. GUI thread only inside.
+#include <QApplication>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QCheckBox>
+#include <QRegularExpressionValidator>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStyle>
+#include <QTabWidget>
+#include <QAbstractItemView>
+
+#include <map>
+
+#include "platform/gui.h"
+#include "platform/image.h"
+#include "platform/qt/internal.h"
+
+namespace {
+
+struct ControlRecord {
+  QWidget* w = nullptr;
+  int kind = 0;
+  int flags = 0;
+  int tabs = 0, page = 0;
+  int anchors = 0;
+  QRect base;  // geometry when anchored
+  int baseWidth = 0, baseHeight = 0;
+  int maxLength = 0;
+};
+
+std::map<int, std::map<int, ControlRecord>> controlSets;  // window -> id -> control
+// Set while the program changes a control, so that its signal raises no event.
+int programChange = 0;
+
+ControlRecord* findControl(int window, int control) {
+  auto set = controlSets.find(window);
+  if (set == controlSets.end()) return nullptr;
+  auto it = set->second.find(control);
+  return it == set->second.end() ? nullptr : &it->second;
+}
+
+// Runs fn with the control's record on the GUI thread; nothing when it does not exist.
+template <typename F>
+void withControl(int window, int control, F fn) {
+  qtb::onGui([&] {
+    ControlRecord* rec = findControl(window, control);
+    if (rec) {
+      ++programChange;
+      fn(*rec);
+      --programChange;
+    }
+  });
+}
+
+void controlEvent(int window, int control, int detail) {
+  if (!programChange) qtb::queueWindowEvent(window, plat::EventControl, control, detail);
+}
+
+int isEntry(int kind) {
+  return kind == plat::CtlEntry || kind == plat::CtlDigitEntry || kind == plat::CtlSpin;
+}
+
+// A label or image that reports clicks when the program asks for them.
+class ClickLabel : public QLabel {
+ public:
+  ClickLabel(QWidget* parent, int windowNumber, int controlNumber, int clicks)
+      : QLabel(parent), number(windowNumber), id(controlNumber), clickable(clicks) {
+    if (!clickable) setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  int number, id, clickable;
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    if (clickable && e->button() == Qt::LeftButton) controlEvent(number, id, plat::ControlClicked);
+  }
+};
+
+// The rectangle of the options' enclosing frame (the smallest frame control
+// around it), or an empty one.
+QRect enclosingFrame(const std::map<int, ControlRecord>& set, const ControlRecord& c) {
+  QRect best;
+  for (const auto& [id, f] : set) {
+    if (f.kind != plat::CtlFrame || f.tabs != c.tabs || f.page != c.page) continue;
+    const QRect r = f.w->geometry();
+    if (!r.contains(c.w->geometry())) continue;
+    if (best.isNull() || r.width() * r.height() < best.width() * best.height()) best = r;
+  }
+  return best;
+}
+
+// Checks one option and clears the other options of its group (same page, same frame).
+void checkOption(int window, int option) {
+  auto& set = controlSets[window];
+  auto self = set.find(option);
+  if (self == set.end()) return;
+  const QRect frame = enclosingFrame(set, self->second);
+  ++programChange;
+  for (auto& [id, o] : set) {
+    if (o.kind != plat::CtlOption || o.tabs != self->second.tabs || o.page != self->second.page)
+      continue;
+    if (id != option && enclosingFrame(set, o) != frame) continue;
+    static_cast<QRadioButton*>(o.w)->setChecked(id == option);
+  }
+  --programChange;
+}
+
+// The page widget of a tab control, made when the page is not there yet.
+QWidget* pageWidget(int window, int tabs, int page) {
+  ControlRecord* t = findControl(window, tabs);
+  if (!t || t->kind != plat::CtlTabs) return nullptr;
+  auto* tw = static_cast<QTabWidget*>(t->w);
+  ++programChange;
+  while (tw->count() <= page) tw->addTab(new QWidget, QString());
+  --programChange;
+  return tw->widget(page);
+}
+
+// The validator that keeps what the user types within the control's rules:
+// digits only for digit entries, at most maxLength characters.
+// NOTE: QLineEdit's own maxLength would also cut the texts the program sets;
+// a validator applies to typing only.
+void limitEntry(QLineEdit* e, int digits, int maxLength) {
+  QString pattern = digits ? QStringLiteral("[0-9]") : QStringLiteral(".");
+  pattern += maxLength > 0 ? QStringLiteral("{0,%1}").arg(maxLength) : QStringLiteral("*");
+  e->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), e));
+}
+
+// A label's text as Windows shows it: "&&" is one "&", a single "&" only
+// marks the next letter (underlined there) and is not shown.
+QString shownLabelText(const QString& text) {
+  QString out;
+  for (int i = 0; i < text.size(); ++i) {
+    if (text[i] == QLatin1Char('&') && i + 1 < text.size()) {
+      ++i;
+      if (text[i] != QLatin1Char('&')) {
+        out += text[i];
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+Qt::Alignment alignmentOf(int flags) {
+  if (flags & plat::CtlAlignCentre) return Qt::AlignHCenter;
+  if (flags & plat::CtlAlignRight) return Qt::AlignRight;
+  return Qt::AlignLeft;
+}
+
+QWidget* buildWidget(const plat::ControlDesc& d, QWidget* parent) {
+  const int window = d.window, id = d.id;
+  const QString text = QString::fromStdString(d.text);
+  switch (d.kind) {
+    case plat::CtlLabel:
+    case plat::CtlImage: {
+      auto* l = new ClickLabel(parent, window, id, d.flags & plat::CtlClickable);
+      if (d.kind == plat::CtlLabel) {
+        l->setText(shownLabelText(text));
+        l->setProperty("programText", text);
+      }
+      l->setTextFormat(Qt::PlainText);
+      l->setWordWrap(d.flags & plat::CtlWrap);
+      // One line of text sits in the middle of the label's height.
+      l->setAlignment(d.kind == plat::CtlImage ? Qt::AlignCenter
+                      : alignmentOf(d.flags) | ((d.flags & plat::CtlWrap) ? Qt::AlignTop : Qt::AlignVCenter));
+      if (d.flags & plat::CtlBorder) l->setFrameStyle(QFrame::Box | QFrame::Plain);
+      return l;
+    }
+    case plat::CtlEntry:
+    case plat::CtlDigitEntry: {
+      auto* e = new QLineEdit(text, parent);
+      e->setAlignment(alignmentOf(d.flags));
+      e->setReadOnly(d.flags & plat::CtlReadOnly);
+      limitEntry(e, d.kind == plat::CtlDigitEntry, d.maxLength);
+      QObject::connect(e, &QLineEdit::textEdited, e,
+                       [window, id] { controlEvent(window, id, plat::ControlChanged); });
+      return e;
+    }
+    case plat::CtlSpin: {
+      auto* s = new QSpinBox(parent);
+      s->setRange(d.minValue, d.maxValue);
+      s->setValue(text.toInt());
+      s->setAlignment(alignmentOf(d.flags));
+      s->setReadOnly(d.flags & plat::CtlReadOnly);
+      QObject::connect(s, &QSpinBox::textChanged, s,
+                       [window, id] { controlEvent(window, id, plat::ControlChanged); });
+      return s;
+    }
+    case plat::CtlTextBox: {
+      auto* t = new QPlainTextEdit(text, parent);
+      t->setReadOnly(d.flags & plat::CtlReadOnly);
+      QObject::connect(t, &QPlainTextEdit::textChanged, t,
+                       [window, id] { controlEvent(window, id, plat::ControlChanged); });
+      return t;
+    }
+    case plat::CtlButton:
+    case plat::CtlToggleButton:
+    case plat::CtlImageButton:
+    case plat::CtlImageToggle: {
+      auto* b = new QPushButton(text, parent);
+      b->setCheckable(d.kind == plat::CtlToggleButton || d.kind == plat::CtlImageToggle);
+      b->setAutoDefault(false);
+      QObject::connect(b, &QPushButton::clicked, b,
+                       [window, id] { controlEvent(window, id, plat::ControlClicked); });
+      return b;
+    }
+    case plat::CtlOption: {
+      // The backend checks the options of a group itself (checkOption): the
+      // program does not create a group's options one after the other.
+      auto* r = new QRadioButton(text, parent);
+      r->setAutoExclusive(false);
+      QObject::connect(r, &QRadioButton::clicked, r, [window, id] {
+        checkOption(window, id);
+        controlEvent(window, id, plat::ControlClicked);
+      });
+      return r;
+    }
+    case plat::CtlCheckBox: {
+      auto* c = new QCheckBox(text, parent);
+      QObject::connect(c, &QCheckBox::clicked, c,
+                       [window, id] { controlEvent(window, id, plat::ControlClicked); });
+      return c;
+    }
+    case plat::CtlDropDown: {
+      auto* c = new QComboBox(parent);
+      QObject::connect(c, &QComboBox::activated, c,
+                       [window, id] { controlEvent(window, id, plat::ControlChanged); });
+      return c;
+    }
+    case plat::CtlSlider: {
+      auto* s = new QSlider(Qt::Horizontal, parent);
+      s->setRange(d.minValue, d.maxValue);
+      s->setValue(d.minValue);
+      QObject::connect(s, &QSlider::valueChanged, s,
+                       [window, id] { controlEvent(window, id, plat::ControlChanged); });
+      return s;
+    }
+    case plat::CtlTabs: {
+      // The pages are named with addListItem.
+      auto* t = new QTabWidget(parent);
+      QObject::connect(t, &QTabWidget::currentChanged, t,
+                       [window, id] { controlEvent(window, id, plat::ControlChanged); });
+      return t;
+    }
+    case plat::CtlFrame: {
+      QFrame* f;
+      if (!text.isEmpty()) {
+        f = nullptr;
+        auto* g = new QGroupBox(text, parent);
+        g->setAttribute(Qt::WA_TransparentForMouseEvents);
+        return g;
+      }
+      f = new QFrame(parent);
+      f->setFrameStyle((d.flags & plat::CtlBorder) ? (QFrame::Box | QFrame::Plain)
+                                                   : (QFrame::Box | QFrame::Sunken));
+      f->setAttribute(Qt::WA_TransparentForMouseEvents);
+      return f;
+    }
+    default: return nullptr;
+  }
+}
+
+// Focus changes of entries become ControlBlur on the one that lost the focus,
+// then ControlFocus on the one that got it.
+void watchFocus() {
+  static int watching = 0;
+  if (watching) return;
+  watching = 1;
+  QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget* old, QWidget* now) {
+    int window = 0;
+    const int lost = qtb::controlNumberOf(old, window);
+    if (lost) {
+      ControlRecord* rec = findControl(window, lost);
+      if (rec && isEntry(rec->kind)) qtb::queueWindowEvent(window, plat::EventControl, lost, plat::ControlBlur);
+    }
+    const int got = qtb::controlNumberOf(now, window);
+    if (got) {
+      ControlRecord* rec = findControl(window, got);
+      if (rec && isEntry(rec->kind)) qtb::queueWindowEvent(window, plat::EventControl, got, plat::ControlFocus);
+    }
+  });
+}
+
+}  // namespace
+
+namespace qtb {
+
+void forgetControls(int window) { controlSets.erase(window); }
+
+int controlNumberOf(QWidget* w, int& window) {
+  window = windowNumberOf(w);
+  if (!window) return 0;
+  auto set = controlSets.find(window);
+  if (set == controlSets.end()) return 0;
+  for (; w; w = w->parentWidget())
+    for (const auto& [id, c] : set->second)
+      if (c.w == w) return id;
+  return 0;
+}
+
+void applyAnchors(int window, int width, int height) {
+  auto set = controlSets.find(window);
+  if (set == controlSets.end()) return;
+  for (auto& [id, c] : set->second) {
+    if (!c.anchors) continue;
+    const int dx = width - c.baseWidth, dy = height - c.baseHeight;
+    QRect r = c.base;
+    if ((c.anchors & plat::AnchorRight) && (c.anchors & plat::AnchorLeft)) r.setRight(r.right() + dx);
+    else if (c.anchors & plat::AnchorRight) r.translate(dx, 0);
+    if ((c.anchors & plat::AnchorBottom) && (c.anchors & plat::AnchorTop)) r.setBottom(r.bottom() + dy);
+    else if (c.anchors & plat::AnchorBottom) r.translate(0, dy);
+    c.w->setGeometry(r);
+  }
+}
+
+}  // namespace qtb
+
+namespace plat {
+
+int createControl(const ControlDesc& desc) {
+  int ok = 0;
+  qtb::onGui([&] {
+    QWidget* parent = desc.tabs ? pageWidget(desc.window, desc.tabs, desc.page)
+                                : qtb::clientWidget(desc.window);
+    if (!parent || findControl(desc.window, desc.id)) return;
+    watchFocus();
+    ++programChange;
+    QWidget* w = buildWidget(desc, parent);
+    --programChange;
+    if (!w) return;
+    w->setFont(qtb::defaultFont());
+    w->setGeometry(desc.x, desc.y, desc.width, desc.height);
+    if (desc.kind == CtlFrame) w->lower();
+    w->show();
+    ControlRecord rec;
+    rec.w = w;
+    rec.kind = desc.kind;
+    rec.flags = desc.flags;
+    rec.tabs = desc.tabs;
+    rec.page = desc.page;
+    rec.maxLength = desc.maxLength;
+    controlSets[desc.window][desc.id] = rec;
+    ok = 1;
+  });
+  return ok;
+}
+
+int controlExists(int window, int control) {
+  int yes = 0;
+  withControl(window, control, [&](ControlRecord&) { yes = 1; });
+  return yes;
+}
+
+void setControlText(int window, int control, const std::string& text) {
+  const QString t = QString::fromStdString(text);
+  withControl(window, control, [&](ControlRecord& c) {
+    switch (c.kind) {
+      case CtlLabel:
+        static_cast<QLabel*>(c.w)->setText(shownLabelText(t));
+        c.w->setProperty("programText", t);
+        break;
+      case CtlEntry:
+      case CtlDigitEntry: static_cast<QLineEdit*>(c.w)->setText(t); break;
+      case CtlSpin: static_cast<QSpinBox*>(c.w)->setValue(t.toInt()); break;
+      case CtlTextBox: static_cast<QPlainTextEdit*>(c.w)->setPlainText(t); break;
+      case CtlButton:
+      case CtlToggleButton:
+      case CtlImageButton:
+      case CtlImageToggle:
+      case CtlOption:
+      case CtlCheckBox: static_cast<QAbstractButton*>(c.w)->setText(t); break;
+      case CtlFrame:
+        if (auto* g = qobject_cast<QGroupBox*>(c.w)) g->setTitle(t);
+        break;
+      default: break;
+    }
+  });
+}
+
+std::string controlText(int window, int control) {
+  QString t;
+  withControl(window, control, [&](ControlRecord& c) {
+    switch (c.kind) {
+      case CtlLabel: t = c.w->property("programText").toString(); break;
+      case CtlEntry:
+      case CtlDigitEntry: t = static_cast<QLineEdit*>(c.w)->text(); break;
+      case CtlSpin: t = static_cast<QSpinBox*>(c.w)->text(); break;
+      case CtlTextBox: t = static_cast<QPlainTextEdit*>(c.w)->toPlainText(); break;
+      case CtlButton:
+      case CtlToggleButton:
+      case CtlImageButton:
+      case CtlImageToggle:
+      case CtlOption:
+      case CtlCheckBox: t = static_cast<QAbstractButton*>(c.w)->text(); break;
+      case CtlDropDown: t = static_cast<QComboBox*>(c.w)->currentText(); break;
+      case CtlFrame:
+        if (auto* g = qobject_cast<QGroupBox*>(c.w)) t = g->title();
+        break;
+      default: break;
+    }
+  });
+  return t.toStdString();
+}
+
+void setControlState(int window, int control, int state) {
+  withControl(window, control, [&](ControlRecord& c) {
+    switch (c.kind) {
+      case CtlToggleButton:
+      case CtlImageToggle:
+      case CtlOption:
+      case CtlCheckBox: static_cast<QAbstractButton*>(c.w)->setChecked(state != 0); break;
+      case CtlSpin: static_cast<QSpinBox*>(c.w)->setValue(state); break;
+      case CtlSlider: static_cast<QSlider*>(c.w)->setValue(state); break;
+      case CtlDropDown: static_cast<QComboBox*>(c.w)->setCurrentIndex(state); break;
+      case CtlTabs: static_cast<QTabWidget*>(c.w)->setCurrentIndex(state); break;
+      default: break;
+    }
+  });
+}
+
+int controlState(int window, int control) {
+  int state = 0;
+  withControl(window, control, [&](ControlRecord& c) {
+    switch (c.kind) {
+      case CtlToggleButton:
+      case CtlImageToggle:
+      case CtlOption:
+      case CtlCheckBox: state = static_cast<QAbstractButton*>(c.w)->isChecked() ? 1 : 0; break;
+      case CtlSpin: state = static_cast<QSpinBox*>(c.w)->value(); break;
+      case CtlSlider: state = static_cast<QSlider*>(c.w)->value(); break;
+      case CtlDropDown: state = static_cast<QComboBox*>(c.w)->currentIndex(); break;
+      case CtlTabs: state = static_cast<QTabWidget*>(c.w)->currentIndex(); break;
+      default: break;
+    }
+  });
+  return state;
+}
+
+void enableControl(int window, int control, int on) {
+  withControl(window, control, [on](ControlRecord& c) { c.w->setEnabled(on != 0); });
+}
+
+void showControl(int window, int control, int on) {
+  withControl(window, control, [on](ControlRecord& c) { c.w->setVisible(on != 0); });
+}
+
+void setControlBounds(int window, int control, int x, int y, int width, int height) {
+  withControl(window, control, [&](ControlRecord& c) {
+    c.w->setGeometry(x, y, width, height);
+    if (c.anchors) {
+      c.base = c.w->geometry();
+      QWidget* client = qtb::clientWidget(window);
+      c.baseWidth = client->width();
+      c.baseHeight = client->height();
+    }
+  });
+}
+
+void setFocus(int window, int control) {
+  withControl(window, control, [](ControlRecord& c) { c.w->setFocus(Qt::OtherFocusReason); });
+}
+
+int focusedControl(int window) {
+  int id = 0;
+  qtb::onGui([&] {
+    QWidget* top = qtb::topWidget(window);
+    if (!top) return;
+    int owner = 0;
+    id = qtb::controlNumberOf(top->focusWidget(), owner);
+  });
+  return id;
+}
+
+void setTooltip(int window, int control, const std::string& text) {
+  withControl(window, control,
+              [&](ControlRecord& c) { c.w->setToolTip(QString::fromStdString(text)); });
+}
+
+void setCueText(int window, int control, const std::string& text) {
+  withControl(window, control, [&](ControlRecord& c) {
+    if (auto* e = qobject_cast<QLineEdit*>(c.w)) e->setPlaceholderText(QString::fromStdString(text));
+  });
+}
+
+void selectText(int window, int control, int start, int end) {
+  withControl(window, control, [&](ControlRecord& c) {
+    QLineEdit* e = qobject_cast<QLineEdit*>(c.w);
+    if (!e) return;
+    const int length = e->text().size();
+    const int from = std::clamp(start, 0, length);
+    const int to = end < 0 ? length : std::clamp(end, from, length);
+    e->setSelection(from, to - from);
+  });
+}
+
+void addListItem(int window, int control, const std::string& text) {
+  const QString t = QString::fromStdString(text);
+  withControl(window, control, [&](ControlRecord& c) {
+    if (c.kind == CtlDropDown) {
+      static_cast<QComboBox*>(c.w)->addItem(t);
+    } else if (c.kind == CtlTabs) {
+      auto* tw = static_cast<QTabWidget*>(c.w);
+      // A page that a control asked for before it was named is named now.
+      int named = tw->property("named").toInt();
+      if (named < tw->count()) tw->setTabText(named, t);
+      else tw->addTab(new QWidget, t);
+      tw->setProperty("named", named + 1);
+    }
+  });
+}
+
+void clearList(int window, int control) {
+  withControl(window, control, [](ControlRecord& c) {
+    if (c.kind == CtlDropDown) static_cast<QComboBox*>(c.w)->clear();
+  });
+}
+
+int listCount(int window, int control) {
+  int n = 0;
+  withControl(window, control, [&](ControlRecord& c) {
+    if (c.kind == CtlDropDown) n = static_cast<QComboBox*>(c.w)->count();
+    else if (c.kind == CtlTabs) n = static_cast<QTabWidget*>(c.w)->count();
+  });
+  return n;
+}
+
+std::string listItemText(int window, int control, int index) {
+  QString t;
+  withControl(window, control, [&](ControlRecord& c) {
+    if (c.kind == CtlDropDown) t = static_cast<QComboBox*>(c.w)->itemText(index);
+    else if (c.kind == CtlTabs) t = static_cast<QTabWidget*>(c.w)->tabText(index);
+  });
+  return t.toStdString();
+}
+
+void setDropDownWidth(int window, int control, int width) {
+  withControl(window, control, [width](ControlRecord& c) {
+    if (c.kind == CtlDropDown) static_cast<QComboBox*>(c.w)->view()->setMinimumWidth(width);
+  });
+}
+
+void setControlImage(int window, int control, int image) {
+  withControl(window, control, [image](ControlRecord& c) {
+    if (auto* l = qobject_cast<QLabel*>(c.w)) {
+      l->setPixmap(qtb::imagePixmap(image));
+    } else if (auto* b = qobject_cast<QPushButton*>(c.w)) {
+      b->setIcon(qtb::imageIcon(image));
+      b->setIconSize(QSize(imageWidth(image), imageHeight(image)));
+    }
+  });
+}
+
+void setControlFont(int window, int control, int font) {
+  withControl(window, control, [font](ControlRecord& c) { c.w->setFont(qtb::fontOf(font)); });
+}
+
+void anchorControl(int window, int control, int anchors) {
+  withControl(window, control, [&](ControlRecord& c) {
+    c.anchors = anchors;
+    c.base = c.w->geometry();
+    QWidget* client = qtb::clientWidget(window);
+    c.baseWidth = client->width();
+    c.baseHeight = client->height();
+  });
+}
+
+void clearAnchors(int window) {
+  qtb::onGui([window] {
+    auto set = controlSets.find(window);
+    if (set == controlSets.end()) return;
+    for (auto& [id, c] : set->second) c.anchors = 0;
+  });
+}
+
+void measureText(int window, int font, const std::string& text, int wrapWidth, int& width,
+                 int& height) {
+  (void)window;
+  qtb::onGui([&] {
+    const QFontMetrics m(qtb::fontOf(font));
+    const QString t = QString::fromStdString(text);
+    if (wrapWidth > 0) {
+      const QRect r = m.boundingRect(QRect(0, 0, wrapWidth, 100000), Qt::TextWordWrap, t);
+      width = r.width();
+      height = r.height();
+    } else {
+      width = m.horizontalAdvance(t);
+      height = m.height();
+    }
+  });
+}
+
+// The width of a sunken edge, as Windows draws it.
+int edgeWidth() { return 2; }
+
+int scrollBarWidth() {
+  int w = 17;
+  qtb::onGui([&] { w = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent); });
+  return w;
+}
+
+}  // namespace plat

@@ -1,0 +1,103 @@
+// Shared pieces of the Qt backend; never included by the program.
+//
+// Every Qt object lives on one GUI thread that the backend owns (the
+// process's first thread); the program's threads, its main thread included,
+// never touch Qt. A call from a program thread is carried to the GUI thread
+// and waited for (onGui), so its effect is complete when it returns, as a
+// sent message is on Windows. Events go the other way: the GUI thread puts
+// them into the queue of the thread that owns the window, and that thread
+// takes them out in waitEvent. The hand-over uses the backend's own mutexes,
+// so that the order of effects is visible to ThreadSanitizer as well.
+#pragma once
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/gui.h"
+
+class QWidget;
+class QFont;
+class QPixmap;
+class QIcon;
+class QImage;
+
+namespace qtb {
+
+// The events of one program thread, filled by the GUI thread.
+struct EventQueue {
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::deque<plat::Event> events;
+};
+// The calling thread's queue (made on first use, never freed: detached
+// threads may end while the GUI thread still holds a pointer to theirs).
+EventQueue* threadQueue();
+// The program's main thread's queue; posted custom events go there.
+EventQueue* mainQueue();
+void pushEvent(EventQueue* q, const plat::Event& ev);
+
+// Runs fn on the GUI thread and returns after it ran (at once when the
+// caller is the GUI thread).
+void onGui(const std::function<void()>& fn);
+// 1 on the GUI thread.
+int onGuiThread();
+
+// Runs the program on a thread of its own while the calling thread serves
+// Qt; returns the exit code when Qt's loop ends.
+int runGui(int argc, char** argv, const std::function<void()>& program);
+
+// --- windows.cpp (GUI thread only) ---------------------------------------
+// The widget of the program's window (its client area, below any menu bar), or null.
+QWidget* clientWidget(int window);
+// The top-level widget of the window, or null.
+QWidget* topWidget(int window);
+// The program's number of a widget's top-level window, 0 when not the program's.
+int windowNumberOf(QWidget* w);
+// Queues an event for the thread that owns the window.
+void queueWindowEvent(int window, int type, int control = 0, int detail = 0, int x = 0,
+                      int y = 0);
+// Shows a premultiplied frame on a layered window, which takes its size;
+// returns 0 when the window does not exist.
+int setWindowFrame(int window, const QImage& frame);
+// Turns one window flag of a top-level widget on or off.
+void setTopFlag(QWidget* top, int flag, int on);
+// Grows or shrinks the window by the menu bar (height) above its client area.
+void setMenuBarArea(int window, QWidget* bar);
+
+// --- controls.cpp (GUI thread only) --------------------------------------
+void forgetControls(int window);
+// The program's number of a control widget (0 when not one) and its window.
+int controlNumberOf(QWidget* w, int& window);
+// Moves anchored controls after the window's client area changed size.
+void applyAnchors(int window, int width, int height);
+
+// --- menus.cpp (GUI thread only) -----------------------------------------
+// Checks a key press against the shortcuts of the window; queues the menu
+// event and returns 1 on a match.
+int takeShortcut(int window, int key, int modifiers, int autoRepeat);
+// Forgets the shortcuts and the menu bar of a destroyed window.
+void forgetShortcuts(int window);
+// Qt's QMenu* of a menu number, or null.
+void* menuObject(int menu);
+
+// --- image.cpp (GUI thread only) -----------------------------------------
+// The Qt font of a font number, or the default one.
+QFont fontOf(int font);
+// The default font of controls: the message font (Liberation Sans 9 pt at 96 dpi).
+QFont defaultFont();
+// An icon or pixmap of an image number (straight alpha); null pixmap for
+// none, the program's icon for an image number without an image.
+QPixmap imagePixmap(int image);
+QIcon imageIcon(int image);
+QIcon programIcon();
+
+// --- media.cpp -------------------------------------------------------------
+// The "mci extensions" list of the file types that GStreamer can decode
+// (extension, device type); found 0 when GStreamer cannot start.
+std::vector<std::pair<std::string, std::string>> gstreamerExtensions(int& found);
+
+}  // namespace qtb

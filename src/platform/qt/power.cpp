@@ -1,0 +1,101 @@
+// Power on Linux: standby, hibernation and power-off through logind's
+// manager on the system bus; the wake-up timer is a timerfd on
+// CLOCK_REALTIME_ALARM, which needs the CAP_WAKE_ALARM capability.
+#include <QDBusConnection>
+#include <QDBusInterface>
+
+#include <poll.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <ctime>
+
+#include "platform/power.h"
+#include "platform/qt/internal.h"
+
+namespace {
+
+// Calls a logind manager method with interactive=true (polkit may ask the
+// user); returns 1 when logind accepted it.
+int callLogind(const char* method) {
+  int ok = 0;
+  qtb::onGui([&] {
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected()) return;
+    QDBusInterface manager(QStringLiteral("org.freedesktop.login1"),
+                           QStringLiteral("/org/freedesktop/login1"),
+                           QStringLiteral("org.freedesktop.login1.Manager"), bus);
+    if (!manager.isValid()) return;
+    manager.setTimeout(5000);
+    const QDBusMessage reply = manager.call(QString::fromLatin1(method), true);
+    ok = reply.type() == QDBusMessage::ReplyMessage ? 1 : 0;
+  });
+  return ok;
+}
+
+}  // namespace
+
+namespace plat {
+
+struct WakeTimer {
+  int fd = -1;       // CLOCK_REALTIME_ALARM timer, -1 when the system cannot wake
+};
+
+// logind decides by polkit; there is no privilege of the process to enable.
+void enableShutdownPrivilege() {}
+
+int suspendSystem(int hibernate) { return callLogind(hibernate ? "Hibernate" : "Suspend"); }
+
+int shutDownSystem() { return callLogind("PowerOff"); }
+
+WakeTimer* createWakeTimer(const std::string&) {
+  auto* t = new WakeTimer;
+  t->fd = timerfd_create(CLOCK_REALTIME_ALARM, TFD_CLOEXEC | TFD_NONBLOCK);
+  return t;
+}
+
+int setWakeTimer(WakeTimer* t, const LocalTime& due) {
+  if (!t) return 0;
+  std::tm tm{};
+  tm.tm_year = due.year - 1900;
+  tm.tm_mon = due.month - 1;
+  tm.tm_mday = due.day;
+  tm.tm_hour = due.hour;
+  tm.tm_min = due.minute;
+  tm.tm_sec = due.second;
+  tm.tm_isdst = -1;
+  const time_t when = std::mktime(&tm);
+  if (when == static_cast<time_t>(-1)) return 0;
+  itimerspec spec{};
+  spec.it_value.tv_sec = when;
+  spec.it_value.tv_nsec = static_cast<long>(due.millisecond) * 1000000L;
+  if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) spec.it_value.tv_nsec = 1;
+  if (t->fd < 0) return -1;  // no CAP_WAKE_ALARM: the system cannot wake for us
+  return timerfd_settime(t->fd, TFD_TIMER_ABSTIME, &spec, nullptr) == 0 ? 1 : 0;
+}
+
+int waitWakeTimer(WakeTimer* t, int ms) {
+  if (!t || t->fd < 0) return -1;
+  pollfd p{t->fd, POLLIN, 0};
+  const int n = poll(&p, 1, ms < 0 ? -1 : ms);
+  if (n < 0) return errno == EINTR ? 0 : -1;
+  if (n == 0) return 0;
+  uint64_t expirations = 0;
+  return read(t->fd, &expirations, sizeof expirations) == sizeof expirations ? 1 : 0;
+}
+
+void cancelWakeTimer(WakeTimer* t) {
+  if (!t || t->fd < 0) return;
+  itimerspec off{};
+  timerfd_settime(t->fd, 0, &off, nullptr);
+}
+
+void closeWakeTimer(WakeTimer* t) {
+  if (!t) return;
+  if (t->fd >= 0) close(t->fd);
+  delete t;
+}
+
+}  // namespace plat

@@ -1,0 +1,171 @@
+// Starting programs, opening documents, desktop entries and the taskbar
+// button on Linux. Programs start without a shell, so no text of a command
+// line is ever run as shell syntax.
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <spawn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/shell.h"
+#include "platform/qt/internal.h"
+
+extern char** environ;
+
+namespace {
+
+// Splits a command line into words: blanks separate them, double quotes
+// group blanks into a word and are dropped, a backslash before a quote
+// makes the quote a plain character.
+std::vector<std::string> splitCommandLine(const std::string& line) {
+  std::vector<std::string> words;
+  std::string word;
+  int inWord = 0, quoted = 0;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '\\' && i + 1 < line.size() && line[i + 1] == '"') {
+      word += '"';
+      inWord = 1;
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+      inWord = 1;
+    } else if ((c == ' ' || c == '\t') && !quoted) {
+      if (inWord) words.push_back(word);
+      word.clear();
+      inWord = 0;
+    } else {
+      word += c;
+      inWord = 1;
+    }
+  }
+  if (inWord) words.push_back(word);
+  return words;
+}
+
+// Starts argv[0] (searched on PATH when it has no slash) in folder; returns 1 when it started.
+int spawn(const std::vector<std::string>& args, const std::string& folder) {
+  if (args.empty() || args[0].empty()) return 0;
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  pid_t pid = 0;
+  const int r = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return r == 0 ? 1 : 0;
+}
+
+// A desktop entry's Exec value quotes every word, with its own escapes.
+std::string execWord(const std::string& word) {
+  std::string out = "\"";
+  for (char c : word) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+namespace plat {
+
+int runProgram(const std::string& commandLine, const std::string& folder) {
+  return spawn(splitCommandLine(commandLine), folder);
+}
+
+// xdg-open opens a document with the desktop's default program.
+int openDocument(const std::string& path, const std::string& arguments, const std::string& folder) {
+  (void)arguments;
+  if (path.empty() || access(path.c_str(), F_OK) != 0) return 0;
+  return spawn({"xdg-open", path}, folder);
+}
+
+// Writes a desktop entry (the autostart folder reads those) at linkFile.
+int writeShortcut(const ShortcutSpec& s) {
+  std::string exec = execWord(s.target);
+  for (const std::string& a : splitCommandLine(s.arguments)) exec += " " + execWord(a);
+  std::string body = "[Desktop Entry]\nType=Application\nName=" + s.description + "\nExec=" + exec + "\n";
+  if (!s.workingFolder.empty()) body += "Path=" + s.workingFolder + "\n";
+  if (!s.iconFile.empty()) body += "Icon=" + s.iconFile + "\n";
+  std::FILE* f = std::fopen(s.linkFile.c_str(), "wb");
+  if (!f) return 0;
+  const bool ok = std::fwrite(body.data(), 1, body.size(), f) == body.size();
+  return std::fclose(f) == 0 && ok ? 1 : 0;
+}
+
+// Taskbar progress through the launcher-entry interface that docks and
+// panels read (com.canonical.Unity.LauncherEntry on the session bus): a
+// signal with the progress for the program's desktop entry. Without a
+// session bus the system has no taskbar progress.
+struct Taskbar {
+  uint64_t completed = 0, total = 0;
+  int state = TaskbarNoProgress;
+};
+
+namespace {
+
+void sendProgress(const Taskbar& t) {
+  qtb::onGui([&] {
+    QDBusMessage m = QDBusMessage::createSignal(QStringLiteral("/org/tallbell/Tallbell"),
+                                                QStringLiteral("com.canonical.Unity.LauncherEntry"),
+                                                QStringLiteral("Update"));
+    QVariantMap props;
+    const int shown = t.state != TaskbarNoProgress && t.total > 0;
+    props.insert(QStringLiteral("progress"),
+                 shown ? static_cast<double>(t.completed) / static_cast<double>(t.total) : 0.0);
+    props.insert(QStringLiteral("progress-visible"), shown != 0);
+    m << QStringLiteral("application://tallbell.desktop") << props;
+    QDBusConnection::sessionBus().send(m);
+  });
+}
+
+}  // namespace
+
+Taskbar* openTaskbar(int) {
+  int bus = 0;
+  qtb::onGui([&] { bus = QDBusConnection::sessionBus().isConnected() ? 1 : 0; });
+  return bus ? new Taskbar : nullptr;
+}
+
+void setTaskbarValue(Taskbar* t, uint64_t completed, uint64_t total) {
+  if (!t) return;
+  t->completed = completed;
+  t->total = total;
+  sendProgress(*t);
+}
+
+void setTaskbarState(Taskbar* t, int state) {
+  if (!t) return;
+  t->state = state;
+  sendProgress(*t);
+}
+
+void closeTaskbar(Taskbar* t) {
+  if (!t) return;
+  t->state = TaskbarNoProgress;
+  sendProgress(*t);
+  delete t;
+}
+
+// A tool window has no taskbar button on X11 (_NET_WM_STATE_SKIP_TASKBAR).
+int setTaskbarButton(int window, int hide) {
+  int result = 1;
+  qtb::onGui([&] {
+    QWidget* top = qtb::topWidget(window);
+    if (!top) return;
+    if (top->windowFlags().testFlag(Qt::Tool) != (hide != 0)) qtb::setTopFlag(top, Qt::Tool, hide);
+    result = 0;
+  });
+  return result;
+}
+
+}  // namespace plat

@@ -1,0 +1,104 @@
+// The notification-area icon on Qt: QSystemTrayIcon (StatusNotifierItem where
+// the desktop has a watcher, the XEmbed tray otherwise). Clicks become
+// EventTray of the owner window's thread.
+#include <QSystemTrayIcon>
+
+#include <map>
+
+#include "platform/tray.h"
+#include "platform/qt/internal.h"
+
+namespace {
+
+std::map<int, QSystemTrayIcon*> icons;  // GUI thread only
+
+// The tray event of an activation, or 0.
+int trayEventOf(QSystemTrayIcon::ActivationReason reason) {
+  switch (reason) {
+    case QSystemTrayIcon::Trigger: return plat::TrayLeftDown;
+    case QSystemTrayIcon::DoubleClick: return plat::TrayLeftDouble;
+    case QSystemTrayIcon::Context: return plat::TrayRightDown;
+    case QSystemTrayIcon::MiddleClick: return plat::TrayMiddleDown;
+    default: return 0;
+  }
+}
+
+template <typename F>
+void withIcon(int icon, F fn) {
+  qtb::onGui([&] {
+    auto it = icons.find(icon);
+    if (it != icons.end()) fn(it->second);
+  });
+}
+
+}  // namespace
+
+namespace plat {
+
+// NOTE: without a tray host the icon is kept and shows once a host appears;
+// the call then answers 0, as the system has no notification area now.
+int addTrayIcon(int window, int icon, int image) {
+  int ok = 0;
+  qtb::onGui([&] {
+    if (!qtb::topWidget(window)) return;
+    auto it = icons.find(icon);
+    if (it != icons.end()) delete it->second;
+    auto* t = new QSystemTrayIcon(qtb::imageIcon(image));
+    QObject::connect(t, &QSystemTrayIcon::activated, t,
+                     [window, icon](QSystemTrayIcon::ActivationReason reason) {
+                       const int kind = trayEventOf(reason);
+                       if (kind) qtb::queueWindowEvent(window, EventTray, icon, kind);
+                     });
+    icons[icon] = t;
+    t->show();
+    ok = QSystemTrayIcon::isSystemTrayAvailable() ? 1 : 0;
+  });
+  return ok;
+}
+
+void removeTrayIcon(int icon) {
+  qtb::onGui([icon] {
+    auto it = icons.find(icon);
+    if (it == icons.end()) return;
+    delete it->second;
+    icons.erase(it);
+  });
+}
+
+int trayIconExists(int icon) {
+  int yes = 0;
+  withIcon(icon, [&](QSystemTrayIcon*) { yes = 1; });
+  return yes;
+}
+
+void setTrayImage(int icon, int image) {
+  withIcon(icon, [image](QSystemTrayIcon* t) { t->setIcon(qtb::imageIcon(image)); });
+}
+
+void setTrayTooltip(int icon, const std::string& text) {
+  QString t = QString::fromStdString(text);
+  if (t.size() > 63) t.truncate(63);
+  withIcon(icon, [&](QSystemTrayIcon* i) { i->setToolTip(t); });
+}
+
+int showTrayBalloon(int icon, const std::string& title, const std::string& text, int balloonIcon,
+                    int realtime) {
+  (void)realtime;
+  int ok = 0;
+  withIcon(icon, [&](QSystemTrayIcon* t) {
+    if (!QSystemTrayIcon::supportsMessages() || !QSystemTrayIcon::isSystemTrayAvailable()) return;
+    QSystemTrayIcon::MessageIcon kind = QSystemTrayIcon::NoIcon;
+    if (balloonIcon == BalloonInfo) kind = QSystemTrayIcon::Information;
+    else if (balloonIcon == BalloonWarning) kind = QSystemTrayIcon::Warning;
+    else if (balloonIcon == BalloonError) kind = QSystemTrayIcon::Critical;
+    t->showMessage(QString::fromStdString(title), QString::fromStdString(text), kind);
+    ok = 1;
+  });
+  return ok;
+}
+
+// Qt registers the icon again by itself when the tray host restarts, so the
+// program has nothing to re-add and is not told.
+void watchTaskbarRestart(int) {}
+
+}  // namespace plat

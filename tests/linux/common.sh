@@ -1,0 +1,37 @@
+# Shared by the Linux program's checks, sourced after tests/wine/session.sh
+# (whose work folder they use):
+#
+#   freshFolders              # XDG_CONFIG_HOME and XDG_RUNTIME_DIR of the run's own
+#   dialWindow PID            # prints the dial's X window once shown (10 s at most)
+#   startCountdown WIN MINUTES  # Ctrl+A on the dial, the minutes, Return (XTest)
+# shellcheck shell=bash
+
+freshFolders() {
+  # shellcheck disable=SC2154 # work comes from session.sh
+  export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+}
+
+dialWindow() {
+  local dial="" _
+  for _ in $(seq 200); do
+    dial=$(xdotool search --onlyvisible --pid "$1" --name '^Tallbell' 2>/dev/null | head -n1)
+    [ -n "$dial" ] && break
+    sleep 0.05
+  done
+  echo "$dial"
+}
+
+startCountdown() {
+  # NOTE: the dial takes Ctrl+A as soon as it is shown, but the quick panel
+  # is made by a thread of its own; a Ctrl+A before the panel exists opens
+  # nothing (slow starts, as under a sanitizer, show it). So the panel must
+  # exist first, and it takes the keys once it is shown.
+  timeout 10 xdotool search --sync --name '^Quick timer' >/dev/null
+  xdotool windowfocus --sync "$1" key ctrl+a
+  timeout 10 xdotool search --sync --onlyvisible --name '^Quick timer' >/dev/null
+  sleep 0.3
+  xdotool type "$2"
+  xdotool key Return
+}

@@ -1,0 +1,646 @@
+// The Qt backend's thread guarantees and its real input, on an X display:
+// events reach the thread that owns the window and no other, posted events
+// the main thread; program changes raise no user events; typed keys (XTest
+// through xdotool) reach entries and shortcuts as on Windows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/gui.h"
+#include "platform/media.h"
+#include "platform/power.h"
+#include "platform/system.h"
+#include "platform/sound.h"
+#include "platform/tray.h"
+#include "platform/qt/internal.h"
+
+namespace {
+
+// Runs xdotool with the arguments; returns 1 when it succeeded.
+int xdotool(const std::string& args) {
+  return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0 ? 1 : 0;
+}
+
+// Every event of the calling thread that arrives within ms.
+std::vector<plat::Event> drain(int ms) {
+  std::vector<plat::Event> out;
+  const uint64_t end = plat::tickCount() + static_cast<uint64_t>(ms);
+  plat::Event ev{};
+  for (;;) {
+    const uint64_t now = plat::tickCount();
+    if (now >= end) break;
+    if (plat::waitEvent(ev, static_cast<int>(end - now))) out.push_back(ev);
+  }
+  return out;
+}
+
+int count(const std::vector<plat::Event>& events, int type, int control = -1, int detail = -1) {
+  int n = 0;
+  for (const plat::Event& e : events)
+    if (e.type == type && (control < 0 || e.control == control) && (detail < 0 || e.detail == detail))
+      ++n;
+  return n;
+}
+
+plat::WindowDesc windowDesc(int id) {
+  plat::WindowDesc d{};
+  d.id = id;
+  d.style = plat::WinTitled;
+  d.x = 100;
+  d.y = 100;
+  d.width = 300;
+  d.height = 200;
+  d.title = "test " + std::to_string(id);
+  return d;
+}
+
+plat::ControlDesc entryDesc(int window, int id, int kind, int y, int maxLength) {
+  plat::ControlDesc c{};
+  c.window = window;
+  c.id = id;
+  c.kind = kind;
+  c.x = 10;
+  c.y = y;
+  c.width = 120;
+  c.height = 22;
+  c.maxLength = maxLength;
+  return c;
+}
+
+// Shows the window, gives it the keyboard and waits until X reports it active.
+int showActive(int window) {
+  plat::showWindow(window, 1, 1);
+  for (int i = 0; i < 100; ++i) {
+    plat::activateWindow(window);
+    if (plat::foregroundWindow() == window) return 1;
+    plat::sleepMs(20);
+  }
+  return 0;
+}
+
+TEST(QtThreads, EventsGoToTheOwnerThreadAndPostedOnesToTheMainThread) {
+  drain(50);
+  struct Seen {
+    std::vector<plat::Event> events;
+  } other;
+  plat::Signal* done = plat::createSignal();
+  ASSERT_TRUE(plat::startThread([&] {
+    EXPECT_EQ(plat::createWindow(windowDesc(11)), 1);
+    plat::startWindowTimer(11, 5, 30);
+    plat::postMainEvent(42, 7, -3);
+    other.events = drain(400);
+    plat::stopWindowTimer(11, 5);
+    plat::destroyWindow(11);
+    plat::setSignal(done);
+  }));
+  const std::vector<plat::Event> mine = drain(500);
+  ASSERT_EQ(plat::waitSignal(done, 5000), 1);
+  plat::destroySignal(done);
+  // The timer's events went to the window's thread only, the posted event to this one.
+  EXPECT_GE(count(other.events, plat::EventTimer, 5), 5);
+  EXPECT_EQ(count(other.events, plat::EventCustom), 0);
+  EXPECT_EQ(count(mine, plat::EventTimer), 0);
+  ASSERT_EQ(count(mine, plat::EventCustom, 7, 42), 1);
+  for (const plat::Event& e : mine)
+    if (e.type == plat::EventCustom) EXPECT_EQ(e.value, -3);
+  EXPECT_EQ(plat::windowExists(11), 0);
+}
+
+TEST(QtThreads, WaitEventTimesOutAfterItsTime) {
+  drain(20);
+  plat::Event ev{};
+  const uint64_t start = plat::tickCount();
+  EXPECT_EQ(plat::waitEvent(ev, 120), 0);
+  EXPECT_EQ(ev.type, plat::EventTimeout);
+  EXPECT_GE(plat::tickCount() - start, 120u);
+}
+
+TEST(QtControls, TypingRaisesChangesAndTheProgramsTextsDoNot) {
+  ASSERT_EQ(plat::createWindow(windowDesc(21)), 1);
+  ASSERT_EQ(plat::createControl(entryDesc(21, 1, plat::CtlEntry, 10, 0)), 1);
+  ASSERT_EQ(plat::createControl(entryDesc(21, 2, plat::CtlDigitEntry, 40, 2)), 1);
+  ASSERT_TRUE(showActive(21));
+  drain(100);
+
+  // The program's texts: no events, and not cut by the typing limit.
+  plat::setControlText(21, 1, "set by the program");
+  plat::setControlText(21, 2, "12345");
+  EXPECT_EQ(plat::controlText(21, 2), "12345");
+  EXPECT_EQ(count(drain(100), plat::EventControl, -1, plat::ControlChanged), 0);
+
+  // Focus moves raise the blur of the old entry before the focus of the new.
+  plat::setFocus(21, 1);
+  drain(100);
+  plat::setFocus(21, 2);
+  std::vector<plat::Event> focus = drain(150);
+  ASSERT_EQ(focus.size(), 2u);
+  EXPECT_EQ(focus[0].control, 1);
+  EXPECT_EQ(focus[0].detail, plat::ControlBlur);
+  EXPECT_EQ(focus[1].control, 2);
+  EXPECT_EQ(focus[1].detail, plat::ControlFocus);
+
+  // The digit entry takes digits only and at most two of them.
+  plat::setControlText(21, 2, "");
+  ASSERT_TRUE(xdotool("type --delay 30 a7b89"));
+  std::vector<plat::Event> typed = drain(300);
+  EXPECT_EQ(plat::controlText(21, 2), "78");
+  EXPECT_EQ(count(typed, plat::EventControl, 2, plat::ControlChanged), 2);
+  EXPECT_EQ(count(typed, plat::EventControl, 1), 0);
+  plat::destroyWindow(21);
+}
+
+TEST(QtControls, ShortcutsRaiseMenuEventsOncePerPress) {
+  ASSERT_EQ(plat::createWindow(windowDesc(31)), 1);
+  ASSERT_EQ(plat::createControl(entryDesc(31, 1, plat::CtlEntry, 10, 0)), 1);
+  plat::addShortcut(31, 'Q', plat::ModCtrl, 900);
+  plat::addShortcut(31, plat::KeyF1, 0, 901);
+  ASSERT_TRUE(showActive(31));
+  plat::setFocus(31, 1);
+  drain(100);
+  ASSERT_TRUE(xdotool("key ctrl+q F1 ctrl+w"));
+  std::vector<plat::Event> events = drain(300);
+  EXPECT_EQ(count(events, plat::EventMenu, 900), 1);
+  EXPECT_EQ(count(events, plat::EventMenu, 901), 1);
+  EXPECT_EQ(count(events, plat::EventMenu), 2);
+  // A taken key does not reach the entry.
+  EXPECT_EQ(plat::controlText(31, 1), "");
+  plat::removeShortcuts(31);
+  xdotool("key ctrl+q");
+  EXPECT_EQ(count(drain(200), plat::EventMenu), 0);
+  plat::destroyWindow(31);
+}
+
+// The local time ms from now.
+plat::LocalTime localTimeIn(int ms) {
+  const time_t t = time(nullptr) + (ms + 999) / 1000;
+  tm local{};
+  localtime_r(&t, &local);
+  return plat::LocalTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                         local.tm_min, local.tm_sec, 0};
+}
+
+// The wake-up timer fires at its local time, or says that the system cannot
+// wake (no CAP_WAKE_ALARM), and a cancelled timer does not fire.
+TEST(QtPower, TheWakeTimerFiresAtItsTimeOrCannotWake) {
+  plat::WakeTimer* t = plat::createWakeTimer("test");
+  ASSERT_NE(t, nullptr);
+  const int armed = plat::setWakeTimer(t, localTimeIn(1000));
+  ASSERT_TRUE(armed == 1 || armed == -1) << armed;
+  if (armed == -1) {
+    EXPECT_EQ(plat::waitWakeTimer(t, 100), -1);
+  } else {
+    EXPECT_EQ(plat::waitWakeTimer(t, 3000), 1);
+    ASSERT_EQ(plat::setWakeTimer(t, localTimeIn(1000)), 1);
+    plat::cancelWakeTimer(t);
+    EXPECT_EQ(plat::waitWakeTimer(t, 2200), 0);
+  }
+  plat::closeWakeTimer(t);
+}
+
+// Without a system bus (the check's environment names none) the power
+// requests are refused at once.
+TEST(QtPower, WithoutLogindPowerRequestsAreRefused) {
+  const char* bus = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+  if (!bus || std::string(bus).find("/nonexistent") == std::string::npos)
+    GTEST_SKIP() << "a system bus may be there: the machine would really sleep";
+  const uint64_t start = plat::tickCount();
+  EXPECT_EQ(plat::suspendSystem(0), 0);
+  EXPECT_EQ(plat::suspendSystem(1), 0);
+  EXPECT_EQ(plat::shutDownSystem(), 0);
+  EXPECT_LT(plat::tickCount() - start, 2000u);
+}
+
+// The output of a shell command, through a file.
+// NOTE: not through popen: ThreadSanitizer takes the pipe's descriptors for
+// ones that the X connection's thread still reads.
+std::string commandOutput(const std::string& command) {
+  static int n = 0;
+  const std::string file = "/tmp/tallbell-qt-tests." + std::to_string(getpid()) + "." + std::to_string(++n);
+  std::string out;
+  if (std::system((command + " >" + file + " 2>/dev/null").c_str()) == -1) return out;
+  if (FILE* f = std::fopen(file.c_str(), "r")) {
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, f)) out += buf;
+    std::fclose(f);
+  }
+  std::remove(file.c_str());
+  return out;
+}
+
+// Runs fn on a thread of its own while the calling thread types into
+// whatever it opened (keys, or xdotool commands one a line); returns after
+// fn ended (at most 10 s).
+void whileTyping(const std::function<void()>& fn, const std::string& keys) {
+  plat::Signal* done = plat::createSignal();
+  ASSERT_TRUE(plat::startThread([&] {
+    fn();
+    plat::setSignal(done);
+  }));
+  plat::sleepMs(400);  // the window or menu is up
+  // A requester window takes the keyboard once it is shown.
+  xdotool("search --sync --onlyvisible --name '^(T|Sound)$' windowfocus --sync %@");
+  EXPECT_EQ(plat::waitSignal(done, 0), 0) << "the call returned before it was answered";
+  if (keys.find('\n') == std::string::npos) {
+    EXPECT_TRUE(xdotool("key --delay 60 " + keys));
+  } else {
+    for (size_t at = 0; at < keys.size();) {
+      const size_t end = std::min(keys.find('\n', at), keys.size());
+      EXPECT_TRUE(xdotool(keys.substr(at, end - at)));
+      at = end + 1;
+    }
+  }
+  EXPECT_EQ(plat::waitSignal(done, 10000), 1);
+  plat::destroySignal(done);
+}
+
+TEST(QtModal, MessageBoxesBlockTheirThreadUntilAnswered) {
+  int answer = 0;
+  whileTyping([&] { answer = plat::messageBox(0, plat::BoxQuestion, plat::ButtonsYesNo, 0, "T", "Q?"); },
+              "alt+n");
+  EXPECT_EQ(answer, plat::AnswerNo);
+  whileTyping([&] { answer = plat::messageBox(0, plat::BoxQuestion, plat::ButtonsYesNo, 0, "T", "Q?"); },
+              "alt+y");
+  EXPECT_EQ(answer, plat::AnswerYes);
+  whileTyping([&] { answer = plat::messageBox(0, plat::BoxInfo, plat::ButtonsOk, 0, "T", "Done."); },
+              "Return");
+  EXPECT_EQ(answer, plat::AnswerOk);
+  std::string text;
+  int ok = -1;
+  whileTyping([&] { ok = plat::inputBox(0, "T", "Name:", "ab", text); }, "End c Return");
+  EXPECT_EQ(ok, 1);
+  EXPECT_EQ(text, "abc");
+  whileTyping([&] { ok = plat::inputBox(0, "T", "Name:", "ab", text); }, "Escape");
+  EXPECT_EQ(ok, 0);
+}
+
+TEST(QtModal, TheFileDialogReturnsTheChosenPathOrNothing) {
+  const std::string file = "/tmp/tallbell-qt-tests." + std::to_string(getpid()) + ".wav";
+  FILE* f = std::fopen(file.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  std::string chosen = "unset";
+  // The dialog's name field has the focus: the path is typed, then Return.
+  whileTyping([&] { chosen = plat::openFileDialog(0, "Sound", "Sounds|*.wav;*.ogg|All files|*.*", 1); },
+              "type --delay 20 '" + file + "'\nkey Return");
+  EXPECT_EQ(chosen, file);
+  whileTyping([&] { chosen = plat::openFileDialog(0, "Sound", "Sounds|*.wav", 1); }, "Escape");
+  EXPECT_EQ(chosen, "");
+  std::remove(file.c_str());
+}
+
+// While one thread waits in a message box, the calls of the others go on.
+TEST(QtModal, OtherThreadsCallsRunWhileAMessageBoxIsOpen) {
+  plat::Signal* boxDone = plat::createSignal();
+  ASSERT_TRUE(plat::startThread([&] {
+    plat::messageBox(0, plat::BoxInfo, plat::ButtonsOk, 0, "T", "Wait.");
+    plat::setSignal(boxDone);
+  }));
+  plat::sleepMs(400);
+  ASSERT_EQ(plat::createWindow(windowDesc(61)), 1);
+  plat::setWindowTitle(61, "still served");
+  EXPECT_EQ(plat::windowExists(61), 1);
+  EXPECT_EQ(plat::waitSignal(boxDone, 0), 0);
+  plat::destroyWindow(61);
+  xdotool("key Return");
+  EXPECT_EQ(plat::waitSignal(boxDone, 5000), 1);
+  plat::destroySignal(boxDone);
+}
+
+TEST(QtModal, APopupMenuWaitsAndItsChoiceGoesToTheOwner) {
+  plat::createMenu(70, 1);
+  plat::appendMenuEntry(70, 701, plat::MenuText, "&First", plat::MenuEnabled);
+  plat::appendMenuEntry(70, 0, plat::MenuSeparator, "", plat::MenuEnabled);
+  plat::appendMenuEntry(70, 702, plat::MenuText, "&Greyed", plat::MenuGreyed);
+  plat::appendMenuEntry(70, 703, plat::MenuText, "&Last", plat::MenuEnabled);
+  std::vector<plat::Event> events;
+  plat::Signal* ready = plat::createSignal();
+  plat::Signal* done = plat::createSignal();
+  ASSERT_TRUE(plat::startThread([&] {
+    plat::createWindow(windowDesc(71));
+    plat::showWindow(71, 1, 1);
+    plat::setSignal(ready);
+    plat::popupMenu(70, 71, 150, 150);
+    events = drain(300);
+    plat::destroyWindow(71);
+    plat::setSignal(done);
+  }));
+  ASSERT_EQ(plat::waitSignal(ready, 5000), 1);
+  plat::sleepMs(400);
+  EXPECT_EQ(plat::waitSignal(done, 0), 0);
+  // Down twice skips the separator and the greyed entry.
+  EXPECT_TRUE(xdotool("key --delay 60 Down Down Return"));
+  ASSERT_EQ(plat::waitSignal(done, 5000), 1);
+  ASSERT_EQ(count(events, plat::EventMenu), 1);
+  EXPECT_EQ(count(events, plat::EventMenu, 703), 1);
+  EXPECT_EQ(count(drain(100), plat::EventMenu), 0);
+  plat::destroySignal(ready);
+  plat::destroySignal(done);
+}
+
+TEST(QtMenus, AMenuBarKeepsTheClientAreaAndItsMnemonicsChoose) {
+  plat::createMenu(80, 0);
+  plat::createMenu(81, 1);
+  plat::appendMenuEntry(81, 811, plat::MenuText, "&Open", plat::MenuEnabled);
+  plat::appendSubmenu(80, 81, "&File");
+  ASSERT_EQ(plat::createWindow(windowDesc(85)), 1);
+  plat::attachMenuBar(85, 80);
+  // An entry added after the bar was attached shows in it as well.
+  plat::createMenu(82, 1);
+  plat::appendMenuEntry(82, 821, plat::MenuText, "&Close", plat::MenuEnabled);
+  plat::appendSubmenu(80, 82, "&Window");
+  const int bar = plat::menuBarHeight(85);
+  EXPECT_GT(bar, 10);
+  plat::Rect r{};
+  ASSERT_EQ(plat::windowRect(85, r), 1);
+  EXPECT_EQ(r.bottom - r.top, 200 + bar);
+  ASSERT_TRUE(showActive(85));
+  drain(100);
+  ASSERT_TRUE(xdotool("key --delay 80 alt+f o"));
+  ASSERT_TRUE(xdotool("key --delay 80 alt+w c"));
+  std::vector<plat::Event> events = drain(400);
+  EXPECT_EQ(count(events, plat::EventMenu, 811), 1);
+  EXPECT_EQ(count(events, plat::EventMenu, 821), 1);
+  EXPECT_EQ(count(events, plat::EventMenu), 2);
+  plat::destroyWindow(85);
+}
+
+TEST(QtWindows, AnimationsGrowFromTheCentreAndShrinkToIt) {
+  plat::WindowDesc d = windowDesc(95);
+  d.style = plat::WinBorderless;  // a fixed size, as the quick panel has
+  ASSERT_EQ(plat::createWindow(d), 1);
+  plat::Rect mid{};
+  int midOk = 0;
+  plat::Signal* sampled = plat::createSignal();
+  ASSERT_TRUE(plat::startThread([&] {
+    plat::sleepMs(150);
+    midOk = plat::windowRect(95, mid);
+    plat::setSignal(sampled);
+  }));
+  const uint64_t start = plat::tickCount();
+  plat::animateWindow(95, 1, 400);
+  EXPECT_GE(plat::tickCount() - start, 400u);  // the call lasts the animation
+  ASSERT_EQ(plat::waitSignal(sampled, 2000), 1);
+  ASSERT_EQ(midOk, 1);
+  const int w = mid.right - mid.left, h = mid.bottom - mid.top;
+  EXPECT_GT(w, 0);
+  EXPECT_LT(w, 300);
+  EXPECT_LT(h, 200);
+  EXPECT_NEAR((mid.left + mid.right) / 2, 250, 2);
+  EXPECT_NEAR((mid.top + mid.bottom) / 2, 200, 2);
+  plat::sleepMs(100);
+  plat::Rect r{};
+  ASSERT_EQ(plat::windowRect(95, r), 1);
+  EXPECT_EQ(r.left, 100);
+  EXPECT_EQ(r.right - r.left, 300);
+  EXPECT_EQ(r.bottom - r.top, 200);
+  EXPECT_EQ(plat::windowVisible(95), 1);
+  plat::animateWindow(95, 0, 200);
+  plat::sleepMs(100);
+  EXPECT_EQ(plat::windowVisible(95), 0);
+  ASSERT_EQ(plat::windowRect(95, r), 1);
+  EXPECT_EQ(r.right - r.left, 300) << r.left << "," << r.top << "," << r.right << "," << r.bottom;  // the size comes back for the next show
+  plat::destroySignal(sampled);
+  plat::destroyWindow(95);
+}
+
+TEST(QtWindows, AClickThroughLayeredWindowLetsClicksReachTheWindowBelow) {
+  plat::WindowDesc below = windowDesc(81);
+  below.style = plat::WinBorderless;
+  ASSERT_EQ(plat::createWindow(below), 1);
+  plat::WindowDesc over = windowDesc(82);
+  over.style = plat::WinBorderless | plat::WinLayered | plat::WinClickThrough | plat::WinTool;
+  ASSERT_EQ(plat::createWindow(over), 1);
+  plat::setWindowColour(82, 0x0000FF);
+  plat::setLayeredAlpha(82, 128);
+  plat::showWindow(81, 1, 0);
+  plat::showWindow(82, 1, 0);
+  plat::setTopmost(82, 1);  // as the alarm window does once shown
+  plat::sleepMs(300);
+  drain(50);
+  ASSERT_TRUE(xdotool("mousemove 150 160 click 1"));
+  std::vector<plat::Event> events = drain(300);
+  EXPECT_EQ(count(events, plat::EventLeftDown), 1);
+  for (const plat::Event& e : events)
+    if (e.type == plat::EventLeftDown) {
+      EXPECT_EQ(e.window, 81);
+      EXPECT_EQ(e.x, 50);
+      EXPECT_EQ(e.y, 60);
+    }
+  // The constant alpha is the window's opacity for the compositing manager.
+  const std::string opacity =
+      commandOutput("xprop -id $(xdotool search --name '^test 82$' | head -n1) _NET_WM_WINDOW_OPACITY");
+  EXPECT_NE(opacity.find(std::to_string(0xFFFFFFFFull * 128 / 255)), std::string::npos) << opacity;
+  plat::destroyWindow(82);
+  plat::destroyWindow(81);
+}
+
+TEST(QtWindows, ASystemDragMovesTheWindowAndReturnsAtTheRelease) {
+  plat::WindowDesc d = windowDesc(91);
+  d.style = plat::WinBorderless;
+  ASSERT_EQ(plat::createWindow(d), 1);
+  plat::showWindow(91, 1, 1);
+  plat::sleepMs(200);
+  drain(50);
+  plat::Signal* done = plat::createSignal();
+  int sawPress = 0;
+  ASSERT_TRUE(xdotool("mousemove 120 120 mousedown 1"));
+  plat::Event ev{};
+  while (plat::waitEvent(ev, 1000))
+    if (ev.type == plat::EventLeftDown && ev.window == 91) {
+      sawPress = 1;
+      break;
+    }
+  ASSERT_EQ(sawPress, 1);
+  // The window's own thread starts the drag on the press, as the dial does.
+  ASSERT_TRUE(plat::startThread([&] {
+    plat::sleepMs(300);
+    xdotool("mousemove 170 140");
+    plat::sleepMs(100);
+    xdotool("mousemove 180 150");
+    plat::sleepMs(300);
+    plat::setSignal(done);
+    xdotool("mouseup 1");
+  }));
+  plat::beginSystemDrag(91);
+  // It returned after the release, which came after the signal.
+  EXPECT_EQ(plat::waitSignal(done, 0), 1);
+  plat::Rect r{};
+  ASSERT_EQ(plat::windowRect(91, r), 1);
+  EXPECT_EQ(r.left, 160);
+  EXPECT_EQ(r.top, 130);
+  plat::destroyWindow(91);
+  plat::destroySignal(done);
+}
+
+// Needs a tray host on the display (tests/linux/tray.sh starts one): the
+// tooltip shows on the icon, and its clicks reach the owner thread.
+TEST(QtTray, ClicksOnTheIconReachTheOwnerThread) {
+  if (!std::getenv("TALLBELL_TRAY_HOST")) GTEST_SKIP() << "no tray host on this display";
+  const std::string listVisible =
+      "xdotool search --onlyvisible --classname tallbell-qt-tests 2>/dev/null | sort";
+  const std::string before = commandOutput(listVisible);
+  std::vector<plat::Event> events;
+  std::string icon;
+  plat::Signal* done = plat::createSignal();
+  plat::Signal* added = plat::createSignal();
+  int addResult = -1;
+  ASSERT_TRUE(plat::startThread([&] {
+    plat::createWindow(windowDesc(51));
+    addResult = plat::addTrayIcon(51, 3, 0);
+    plat::setTrayTooltip(3, "Tallbell - 12:00");
+    plat::setSignal(added);
+    events = drain(2500);
+    plat::removeTrayIcon(3);
+    plat::destroyWindow(51);
+    plat::setSignal(done);
+  }));
+  ASSERT_EQ(plat::waitSignal(added, 5000), 1);
+  for (int i = 0; i < 60 && icon.empty(); ++i) {
+    plat::sleepMs(50);
+    const std::string now = commandOutput(listVisible);
+    for (size_t at = 0; at < now.size();) {
+      const size_t end = now.find('\n', at);
+      const std::string line = now.substr(at, end - at);
+      if (!line.empty() && before.find(line) == std::string::npos) icon = line;
+      at = end == std::string::npos ? now.size() : end + 1;
+    }
+  }
+  ASSERT_FALSE(icon.empty()) << "the icon did not dock";
+  EXPECT_EQ(addResult, 1);
+  // Resting the pointer on the icon shows its tooltip, a window of its own.
+  const std::string withIcon = commandOutput(listVisible);
+  EXPECT_TRUE(xdotool("mousemove --window " + icon + " 8 8"));
+  std::string tip;
+  for (int i = 0; i < 60 && tip.empty(); ++i) {
+    plat::sleepMs(50);
+    const std::string now = commandOutput(listVisible);
+    if (now != withIcon && now.size() > withIcon.size()) tip = now;
+  }
+  EXPECT_FALSE(tip.empty()) << "no tooltip appeared";
+  EXPECT_TRUE(xdotool("mousemove --window " + icon + " 8 8 click 1"));
+  plat::sleepMs(600);  // apart from a double click
+  EXPECT_TRUE(xdotool("mousemove --window " + icon + " 8 8 click 3"));
+  plat::sleepMs(300);
+  EXPECT_TRUE(xdotool("key Escape"));
+  EXPECT_TRUE(xdotool("mousemove --window " + icon + " 8 8 click 2"));
+  plat::sleepMs(300);
+  EXPECT_TRUE(xdotool("mousemove --window " + icon + " 8 8 click --repeat 2 --delay 80 1"));
+  ASSERT_EQ(plat::waitSignal(done, 10000), 1);
+  EXPECT_GE(count(events, plat::EventTray, 3, plat::TrayLeftDown), 1);
+  EXPECT_EQ(count(events, plat::EventTray, 3, plat::TrayRightDown), 1);
+  EXPECT_EQ(count(events, plat::EventTray, 3, plat::TrayMiddleDown), 1);
+  EXPECT_EQ(count(events, plat::EventTray, 3, plat::TrayLeftDouble), 1);
+  for (const plat::Event& e : events)
+    if (e.type == plat::EventTray) EXPECT_EQ(e.window, 51);
+  plat::destroySignal(done);
+  plat::destroySignal(added);
+}
+
+// A 16-bit mono WAV image of a sine at half amplitude.
+std::string sineWave(int rate, int hz, int ms) {
+  const int frames = rate * ms / 1000;
+  auto u32 = [](std::string& s, uint32_t v) { for (int i = 0; i < 4; ++i) s += static_cast<char>(v >> (8 * i)); };
+  auto u16 = [](std::string& s, uint32_t v) { s += static_cast<char>(v); s += static_cast<char>(v >> 8); };
+  std::string w = "RIFF";
+  u32(w, 36 + 2 * frames);
+  w += "WAVEfmt ";
+  u32(w, 16);
+  u16(w, 1);
+  u16(w, 1);
+  u32(w, rate);
+  u32(w, 2 * rate);
+  u16(w, 2);
+  u16(w, 16);
+  w += "data";
+  u32(w, 2 * frames);
+  for (int i = 0; i < frames; ++i)
+    u16(w, static_cast<uint16_t>(static_cast<int16_t>(16384 * std::sin(2 * M_PI * hz * i / rate))));
+  return w;
+}
+
+// Needs a sound server (tests/linux/sound.sh starts one and records what it
+// plays): a 440 Hz tone of 600 ms, on the left speaker only.
+TEST(QtSound, ATonePlaysThroughTheSoundServer) {
+  if (!std::getenv("TALLBELL_SOUND_SERVER")) GTEST_SKIP() << "no sound server of the test's own";
+  ASSERT_EQ(plat::initSound(), 1);
+  ASSERT_EQ(plat::loadSoundImage(1, sineWave(48000, 440, 600)), 1);
+  plat::setSoundPan(1, -100);
+  plat::playSound(1);
+  EXPECT_EQ(plat::soundPlaying(1), 1);
+  const uint64_t start = plat::tickCount();
+  while (plat::soundPlaying(1) && plat::tickCount() - start < 5000) plat::sleepMs(10);
+  EXPECT_EQ(plat::soundPlaying(1), 0);
+  EXPECT_GE(plat::tickCount() - start, 550u);
+  plat::sleepMs(300);  // the server plays out its buffer
+  plat::freeSound(1);
+  EXPECT_EQ(plat::soundLoaded(1), 0);
+}
+
+// Needs a sound server and a sound file that is not WAV (tests/linux/sound.sh):
+// the file plays through the media layer at a tenth of the volume, and
+// reports its modes as it goes.
+TEST(QtMedia, AFilePlaysThroughTheMediaLayerWithItsModes) {
+  const char* file = std::getenv("TALLBELL_MEDIA_FILE");
+  if (!std::getenv("TALLBELL_SOUND_SERVER") || !file) GTEST_SKIP() << "no sound server or file";
+  int found = 0;
+  const auto list = plat::mediaExtensions(found);
+  EXPECT_EQ(found, 1);
+  // Debian's base and good plugins decode Ogg and MP3 files.
+  int known = 0;
+  std::string names;
+  for (const auto& [ext, type] : list) {
+    if ((ext == "ogg" || ext == "mp3") && type == "MPEGVideo") ++known;
+    names += " " + ext + "=" + type;
+  }
+  EXPECT_EQ(known, 2) << "the list:" << names;
+  std::string reply;
+  EXPECT_EQ(plat::mediaCommand("open \"" + std::string(file) + "\" type MPEGVideo alias sound1", nullptr), 0);
+  EXPECT_NE(plat::mediaCommand("open \"" + std::string(file) + "\" type MPEGVideo alias sound1", nullptr), 0);
+  EXPECT_EQ(plat::mediaCommand("set sound1 time format ms", nullptr), 0);
+  EXPECT_EQ(plat::mediaCommand("status sound1 mode", &reply), 0);
+  EXPECT_EQ(reply, "stopped");
+  EXPECT_NE(plat::mediaCommand("setaudio sound1 volume to 1001", nullptr), 0);
+  EXPECT_EQ(plat::mediaCommand("setaudio sound1 volume to 100", nullptr), 0);
+  EXPECT_EQ(plat::mediaCommand("play sound1", nullptr), 0);
+  plat::mediaCommand("status sound1 mode", &reply);
+  EXPECT_EQ(reply, "playing");
+  const uint64_t start = plat::tickCount();
+  while (reply == "playing" && plat::tickCount() - start < 5000) {
+    plat::sleepMs(20);
+    plat::mediaCommand("status sound1 mode", &reply);
+  }
+  EXPECT_EQ(reply, "stopped");
+  EXPECT_GE(plat::tickCount() - start, 400u);
+  EXPECT_EQ(plat::mediaCommand("close sound1", nullptr), 0);
+  EXPECT_NE(plat::mediaCommand("status sound1 mode", &reply), 0);
+  EXPECT_NE(plat::mediaCommand("open \"/nonexistent/x.oga\" type MPEGVideo alias sound2", nullptr), 0);
+}
+
+// Without a sound server the system has no sound: nothing loads or plays.
+TEST(QtSound, WithoutASoundServerNothingPlays) {
+  if (!std::getenv("TALLBELL_NO_SOUND_SERVER")) GTEST_SKIP() << "a sound server may be running";
+  EXPECT_EQ(plat::initSound(), 0);
+  EXPECT_EQ(plat::loadSoundImage(1, sineWave(48000, 440, 100)), 0);
+  plat::playSound(1);
+  EXPECT_EQ(plat::soundPlaying(1), 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  return qtb::runGui(argc, argv, [] {
+    const int rc = RUN_ALL_TESTS();
+    std::fflush(nullptr);
+    _exit(rc);
+  });
+}
