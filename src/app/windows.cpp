@@ -137,6 +137,9 @@ void showWindowPart(int target, int show, int activate, int owner, int mode) {
     case QuickPanel:
       if (show) {
         if (mainWindowVisible || quickPanelVisible) return;
+        // A press that comes before the panel's thread has built it would
+        // mark the panel open for good without showing it.
+        if (!plat::controlExists(QuickPanel, 203)) return;
         openQuickPanel(activate, mode);
       } else {
         if (!quickPanelVisible) return;

@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "platform/shell.h"
+
+#include "platform/common/desktopentry.h"
+#include "platform/files.h"
 #include "platform/qt/internal.h"
 
 extern char** environ;
@@ -64,16 +67,6 @@ int spawn(const std::vector<std::string>& args, const std::string& folder) {
   return r == 0 ? 1 : 0;
 }
 
-// A desktop entry's Exec value quotes every word, with its own escapes.
-std::string execWord(const std::string& word) {
-  std::string out = "\"";
-  for (char c : word) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
-
 }  // namespace
 
 namespace plat {
@@ -89,18 +82,14 @@ int openDocument(const std::string& path, const std::string& arguments, const st
   return spawn({"xdg-open", path}, folder);
 }
 
-// Writes a desktop entry (the autostart folder reads those) at linkFile.
+// Writes a desktop entry (the autostart folder reads those) at linkFile, in
+// one step: a failed write leaves the old entry as it was.
 int writeShortcut(const ShortcutSpec& s) {
-  std::string exec = execWord(s.target);
-  for (const std::string& a : splitCommandLine(s.arguments)) exec += " " + execWord(a);
-  std::string body = "[Desktop Entry]\nType=Application\nName=" + s.description + "\nExec=" + exec + "\n";
-  if (!s.workingFolder.empty()) body += "Path=" + s.workingFolder + "\n";
-  if (!s.iconFile.empty()) body += "Icon=" + s.iconFile + "\n";
-  std::FILE* f = std::fopen(s.linkFile.c_str(), "wb");
-  if (!f) return 0;
-  const bool ok = std::fwrite(body.data(), 1, body.size(), f) == body.size();
-  return std::fclose(f) == 0 && ok ? 1 : 0;
+  std::string text;
+  return desktopEntryText(s, text) && replaceFile(s.linkFile, text) ? 1 : 0;
 }
+
+std::string shortcutFileExtension() { return ".desktop"; }
 
 // Taskbar progress through the launcher-entry interface that docks and
 // panels read (com.canonical.Unity.LauncherEntry on the session bus): a
