@@ -1,6 +1,8 @@
 #include "app/mainloop.h"
 
 #include "app/ids.h"
+#include "app/panelids.h"
+#include "app/settingswindow.h"
 #include "app/startup.h"
 #include "app/windows.h"
 #include "dialogs/messagebox.h"
@@ -8,6 +10,7 @@
 #include "platform/gui.h"
 #include "texts/catalog.h"
 #include "texts/languagefile.h"
+#include "timer/panel.h"
 #include "timer/presets.h"
 #include "timer/settings.h"
 
@@ -30,11 +33,14 @@ static void mainMenuEvent(int id) {
     case 2:
     case 57:
       if (selectedPreset > 0) {
+        readPanel();
         storeCurrentInto(selectedPreset);
         savePresets();
       }
       break;
+    case 14: nextSettingsPage(); break;
     case 18: showWindowPart(MainWindow, 0, 1); break;
+    case OkButton: settingsOk(); break;
     case 47:
       plat::deleteFile(settingsLocation.languageFile);
       showInfo(catalogText(182));
@@ -42,7 +48,7 @@ static void mainMenuEvent(int id) {
     case 77: showInfo(catalogText(192)); break;
     // The help topics, the settings pages, the autostart entry and the
     // presets and agreement dialogs come with their windows.
-    case 13: case 14: case 46: case 58: case 71: case 72: case 73: case 74: case 75: case 78:
+    case 13: case 46: case 58: case 71: case 72: case 73: case 74: case 75: case 78:
     case 79:
       break;
     default: sharedMenuHandler(id); break;
@@ -58,6 +64,9 @@ void mainLoop() {
         if (ev.detail == CustomEventSetState) plat::setControlState(MainWindow, ev.control, ev.value);
         break;
       case plat::EventMenu: mainMenuEvent(ev.control); break;
+      case plat::EventControl:
+        if (ev.window == MainWindow) settingsControlEvent(ev.control, ev.detail);
+        break;
       case plat::EventClose:
         if (ev.window == MainWindow) {
           showWindowPart(MainWindow, 0, 1);

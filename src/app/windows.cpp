@@ -5,6 +5,8 @@
 #include <mutex>
 #include <string>
 
+#include "app/panelids.h"
+#include "app/settingswindow.h"
 #include "app/startup.h"
 #include "app/uihelpers.h"
 #include "base/text.h"
@@ -17,6 +19,7 @@
 #include "texts/catalog.h"
 #include "timer/alarm.h"
 #include "timer/countdown.h"
+#include "timer/panel.h"
 #include "timer/timeentry.h"
 
 std::atomic<int> mainWindowVisible{0};
@@ -111,6 +114,7 @@ void showWindowPart(int target, int show, int activate, int owner, int mode) {
         if (mainWindowVisible) return;
         mainWindowVisible = 1;
         saveViewSettings(1);
+        fillPanel();
         plat::showWindow(MainWindow, 1, activate);
       } else {
         if (!mainWindowVisible) return;
@@ -171,6 +175,7 @@ void applyPresetFromMenu(int n) {
   if (mainWindowVisible) {
     stopSound = 1;
     closeAlarmWindow = 1;
+    fillPanel();
   }
 }
 
@@ -384,6 +389,9 @@ int createMainWindow() {
   plat::addShortcut(MainWindow, plat::KeyF1, 0, 13);
   plat::addShortcut(MainWindow, plat::KeyTab, plat::ModCtrl, 14);
   plat::addShortcut(MainWindow, plat::KeyEscape, 0, 18);
+  // Return is the OK button, as in a dialog.
+  plat::addShortcut(MainWindow, plat::KeyReturn, 0, OkButton);
+  buildSettingsPanel();
   return 1;
 }
 

@@ -262,6 +262,8 @@ bool runBackendQuery(const std::string& a, const std::string& b) {
     lines = describeWindows();
   } else if (a == "controls" && parseInt(b, n)) {
     if (!describeControls(n, lines)) reportError("no window " + b);
+  } else if (a == "layout" && parseInt(b, n)) {
+    if (!describeLayout(n, lines)) reportError("no window " + b);
   } else if (a == "tray" && b.empty()) {
     lines.push_back(describeTray());
   } else if (a == "menu" && parseInt(b, n)) {

@@ -189,6 +189,34 @@ std::string userType(int window, int control, const std::string& text) {
   return "";
 }
 
+// The smallest frame of the same page that holds the control, or 0.
+int enclosingFrameLocked(const Window& w, const Control& c) {
+  int best = 0;
+  long bestArea = 0;
+  for (const auto& [id, f] : w.controls) {
+    if (f.kind != plat::CtlFrame || f.tabs != c.tabs || f.page != c.page) continue;
+    if (c.x < f.x || c.y < f.y || c.x + c.width > f.x + f.width || c.y + c.height > f.y + f.height)
+      continue;
+    const long area = static_cast<long>(f.width) * f.height;
+    if (!best || area < bestArea) {
+      best = id;
+      bestArea = area;
+    }
+  }
+  return best;
+}
+
+// A clicked option is checked and the other options of its group are not; a
+// group is the options of one page inside the same frame.
+void checkOptionLocked(Window& w, Control& option) {
+  const int frame = enclosingFrameLocked(w, option);
+  for (auto& [id, o] : w.controls) {
+    if (o.kind != plat::CtlOption || o.tabs != option.tabs || o.page != option.page) continue;
+    if (&o == &option) o.state = 1;
+    else if (enclosingFrameLocked(w, o) == frame) o.state = 0;
+  }
+}
+
 std::string userClick(int window, int control) {
   std::lock_guard<std::mutex> g(clockMutex);
   Window* w = findWindowLocked(window);
@@ -200,8 +228,10 @@ std::string userClick(int window, int control) {
     if (!c || !c->enabled || !controlShownLocked(*t, *c)) return;
     activateLocked(window);
     if (takesFocus(c->kind)) setFocusLocked(*t, control, 0);
-    if (c->kind == plat::CtlToggleButton || c->kind == plat::CtlImageToggle)
+    if (c->kind == plat::CtlToggleButton || c->kind == plat::CtlImageToggle ||
+        c->kind == plat::CtlCheckBox)
       c->state = c->state ? 0 : 1;
+    if (c->kind == plat::CtlOption) checkOptionLocked(*t, *c);
     if (raisesClick(*c)) {
       plat::Event ev = windowEvent(plat::EventControl, window);
       ev.control = control;
@@ -353,6 +383,28 @@ int describeControls(int window, std::vector<std::string>& lines) {
                     " enabled=" + std::to_string(c.enabled) +
                     " visible=" + std::to_string(controlShownLocked(*w, c) ? 1 : 0) +
                     " focus=" + std::to_string(w->focus == id ? 1 : 0));
+  }
+  return 1;
+}
+
+int describeLayout(int window, std::vector<std::string>& lines) {
+  std::lock_guard<std::mutex> g(clockMutex);
+  Window* w = findWindowLocked(window);
+  if (!w) return 0;
+  auto n = [](int v) { return std::to_string(v); };
+  for (const auto& [id, c] : w->controls) {
+    std::string align = "-";
+    if (c.flags & plat::CtlAlignLeft) align = "left";
+    if (c.flags & plat::CtlAlignCentre) align = "centre";
+    if (c.flags & plat::CtlAlignRight) align = "right";
+    lines.push_back("layout " + n(id) + " kind=" + kindWord(c.kind) + " tabs=" + n(c.tabs) +
+                    " page=" + n(c.page) + " x=" + n(c.x) + " y=" + n(c.y) + " w=" + n(c.width) +
+                    " h=" + n(c.height) + " align=" + align +
+                    " clickable=" + n((c.flags & plat::CtlClickable) ? 1 : 0) + " min=" + n(c.minValue) +
+                    " max=" + n(c.maxValue) + " maxlength=" + n(c.maxLength) +
+                    " items=" + n(static_cast<int>(c.items.size())) + " dropwidth=" + n(c.dropWidth) +
+                    " image=" + n(c.image) + " anchors=" + n(c.anchors) + " text=" + quote(c.text) +
+                    " tooltip=" + quote(c.tooltip) + " cue=" + quote(c.cue));
   }
   return 1;
 }

@@ -144,6 +144,8 @@ void setWakeUnsupported(int on);
 std::vector<std::string> describeWindows();
 // Returns 0 when the window does not exist.
 int describeControls(int window, std::vector<std::string>& lines);
+// "layout ID ..." lines: each control's kind, page, place, size and texts.
+int describeLayout(int window, std::vector<std::string>& lines);
 std::string describeTray();
 int describeMenu(int menu, std::vector<std::string>& lines);
 }  // namespace headless
