@@ -82,13 +82,13 @@ void setFocusLocked(Window& w, int control, int user) {
   auto prev = w.controls.find(old);
   if (prev != w.controls.end() && isEntry(prev->second.kind))
     queueLocked(w, controlEvent(w.id, old, plat::ControlBlur));
-  if (next != w.controls.end() && isEntry(next->second.kind)) {
-    if (user) {
-      next->second.selStart = 0;
-      next->second.selEnd = static_cast<int>(charCount(next->second.text));
-    }
-    queueLocked(w, controlEvent(w.id, control, plat::ControlFocus));
+  if (next == w.controls.end()) return;
+  // The user's focus selects the whole text of a field, spin fields included.
+  if (user && (isEntry(next->second.kind) || next->second.kind == plat::CtlSpin)) {
+    next->second.selStart = 0;
+    next->second.selEnd = static_cast<int>(charCount(next->second.text));
   }
+  if (isEntry(next->second.kind)) queueLocked(w, controlEvent(w.id, control, plat::ControlFocus));
 }
 
 bool typeCharLocked(Window& w, Control& c, const std::string& ch) {
