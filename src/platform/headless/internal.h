@@ -142,5 +142,8 @@ std::vector<std::string> describeWindows();
 // Returns 0 when the window does not exist.
 int describeControls(int window, std::vector<std::string>& lines);
 std::string describeTray();
+std::string describeCursor();
+// The image an image control or image button shows (0 none).
+int controlImage(int window, int control);
 int describeMenu(int menu, std::vector<std::string>& lines);
 }  // namespace headless

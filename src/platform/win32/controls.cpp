@@ -842,6 +842,16 @@ std::string listItemText(int window, int control, int index) {
   return text;
 }
 
+int controlSize(int window, int control, int& width, int& height) {
+  width = height = 0;
+  HWND hwnd = controlHandle(window, control);
+  RECT r{};
+  if (!hwnd || !GetWindowRect(hwnd, &r)) return 0;
+  width = r.right - r.left;
+  height = r.bottom - r.top;
+  return 1;
+}
+
 void setDropDownWidth(int window, int control, int width) {
   HWND hwnd = controlHandle(window, control);
   if (hwnd) SendMessageW(hwnd, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(width), 0);
