@@ -411,11 +411,7 @@ void endDrag() {
 }
 
 void handlePickerEvent(ColourPicker& p, const plat::Event& ev) {
-  // Posted control states still reach the settings window meanwhile.
-  if (ev.type == plat::EventCustom) {
-    if (ev.detail == CustomEventSetState) plat::setControlState(MainWindow, ev.control, ev.value);
-    return;
-  }
+  keepPostedStates(ev);
   if (ev.window != ColourPickerWindow) return;
   switch (ev.type) {
     case plat::EventClose:
@@ -488,6 +484,11 @@ int openPickerWindow(const ColourPicker& p, const std::vector<std::string>& labe
 }
 
 }  // namespace
+
+void keepPostedStates(const plat::Event& ev) {
+  if (ev.type == plat::EventCustom && ev.detail == CustomEventSetState)
+    plat::setControlState(MainWindow, ev.control, ev.value);
+}
 
 void confineCursor(int on, int window, int x, int y, int width, int height) {
   if (!on) {

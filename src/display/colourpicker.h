@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
-// Window and control numbers of the picker.
+#include "platform/gui.h"
+
+// Window and control numbers of the picker, and the display preview window.
 enum {
+  PreviewWindow = 241,
   ColourPickerWindow = 240,
   PickerRedField = 1,
   PickerGreenField,
@@ -28,6 +31,10 @@ enum {
 // (0: none). Returns the colour on OK, 0 on Cancel or the close box, and
 // initial itself when the dialog cannot be opened.
 uint32_t pickColour(uint32_t initial, const std::vector<std::string>& labels, int parent);
+
+// Passes a control state posted for the settings window on while a modal
+// window of the main thread has the event loop.
+void keepPostedStates(const plat::Event& ev);
 
 // With on 1 remembers the pointer's confinement and confines the pointer to
 // (x, y, width, height) of the window's client area (screen coordinates when
