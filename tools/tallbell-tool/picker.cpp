@@ -1,6 +1,8 @@
 // tallbell-tool picker render COLOUR OUT.png: the colour picker's hue strip
 // and saturation/value square for a colour, as the dialog opened with that
 // colour draws them, as an 8-bit RGBA PNG file.
+// tallbell-tool picker show [COLOUR] (Windows build): the dialog itself on
+// the screen; prints the colour it returns.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -9,6 +11,7 @@
 #include "display/colourpicker.h"
 #include "platform/files.h"
 #include "platform/image.h"
+#include "platform/system.h"
 #include "tool.h"
 
 namespace {
@@ -16,6 +19,7 @@ namespace {
 int pickerUsage() {
   std::fputs(
       "usage: tallbell-tool picker render COLOUR OUT.png\n"
+      "       tallbell-tool picker show [COLOUR]   (Windows build)\n"
       "  COLOUR is a 0xAABBGGRR word (hexadecimal with 0x, else decimal); 0 opens as\n"
       "  0xFFE0A030. OUT.png is 288 x 344: the strip at (0, 0) (20 x 344), the square\n"
       "  at (32, 0) (256 x 256), the rest transparent. Prints base, sx, sy, hue offset\n"
@@ -36,8 +40,25 @@ int parseColour(const std::string& text, uint32_t& colour) {
 
 }  // namespace
 
+// NOTE: only the Windows build has a user in front of the screen; the
+// headless build's windows wait for a script that the tool does not run.
+#ifdef _WIN32
+static int showPicker(const std::vector<std::string>& args) {
+  uint32_t colour = 0;
+  if (args.size() > 2 || (args.size() == 2 && !parseColour(args[1], colour))) return pickerUsage();
+  plat::initPlatform();
+  const std::vector<std::string> labels = {"Colour", "Red", "Green", "Blue", "Alpha", "OK",
+                                           "Cancel"};
+  std::printf("picked 0x%08X\n", pickColour(colour, labels, 0));
+  return 0;
+}
+#endif
+
 int toolPicker(const std::vector<std::string>& args) {
   uint32_t colour = 0;
+#ifdef _WIN32
+  if (!args.empty() && args[0] == "show") return showPicker(args);
+#endif
   if (args.size() != 3 || args[0] != "render") return pickerUsage();
   if (!parseColour(args[1], colour)) {
     std::fprintf(stderr, "tallbell-tool: bad colour %s\n", args[1].c_str());

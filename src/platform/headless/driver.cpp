@@ -312,12 +312,24 @@ void runPicture(const std::string& line) {
     reportError("no image on control " + cText);
     return;
   }
-  if (!writePngFile(image, file)) {
+  // Always RGBA: a 24-bit image is written opaque.
+  const int w = plat::imageWidth(image), h = plat::imageHeight(image);
+  const int copy = plat::createImage(w, h, 32);
+  const int bits = plat::imageBits(image);
+  if (copy) {
+    const uint32_t* from = plat::imagePixels(image);
+    uint32_t* to = plat::imagePixels(copy);
+    const uint32_t opaque = bits == 24 ? 0xFF000000u : 0u;
+    for (int i = 0; i < w * h; ++i) to[i] = from[i] | opaque;
+  }
+  const int written = copy && writePngFile(copy, file);
+  if (copy) plat::destroyImage(copy);
+  if (!written) {
     reportError("cannot write " + file);
     return;
   }
-  emit("picture " + wText + " " + cText + " " + std::to_string(plat::imageWidth(image)) + " " +
-       std::to_string(plat::imageHeight(image)) + " bits=" + std::to_string(plat::imageBits(image)));
+  emit("picture " + wText + " " + cText + " " + std::to_string(w) + " " + std::to_string(h) +
+       " bits=" + std::to_string(bits));
 }
 
 // "snapshot WINDOW FILE": writes the window's last presented frame as an

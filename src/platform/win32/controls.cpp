@@ -859,14 +859,21 @@ void setDropDownWidth(int window, int control, int width) {
 
 void setControlImage(int window, int control, int image) {
   withControl(window, control, [image](const ControlRecord& c) {
-    HICON icon = win32::imageIcon(image);
-    if (!icon) return;
-    if (c.kind == CtlImage) {
-      SendMessageW(c.hwnd, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
-    } else if (c.kind == CtlImageButton || c.kind == CtlImageToggle) {
-      SetWindowLongW(c.hwnd, GWL_STYLE, GetWindowLongW(c.hwnd, GWL_STYLE) | BS_ICON);
-      SendMessageW(c.hwnd, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+    const bool button = c.kind == CtlImageButton || c.kind == CtlImageToggle;
+    if (c.kind != CtlImage && !button) return;
+    // The control gets an icon of its own, made of the image's pixels as
+    // they are now; the icon it showed before is released.
+    HICON icon = image ? win32::makeImageIcon(image) : nullptr;
+    if (image && !icon) return;
+    LRESULT old = 0;
+    if (button) {
+      if (icon) SetWindowLongW(c.hwnd, GWL_STYLE, GetWindowLongW(c.hwnd, GWL_STYLE) | BS_ICON);
+      old = SendMessageW(c.hwnd, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+    } else {
+      old = SendMessageW(c.hwnd, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
     }
+    if (old) DestroyIcon(reinterpret_cast<HICON>(old));
+    InvalidateRect(c.hwnd, nullptr, TRUE);
   });
 }
 
