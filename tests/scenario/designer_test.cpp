@@ -89,6 +89,7 @@ TEST_F(DisplayPage, SwatchOpensThePickerAndTakesItsColour) {
   ASSERT_NE(p->expect("^window 240 destroyed"), "");
   // The swatch shows 0x80FFFFFF over the checker's grey 0x90.
   const std::string swatch = dir.file("swatch.png");
+  p->send("wait idle");
   p->send("picture 109 144 " + swatch);
   ASSERT_NE(p->expect("^picture 109 144 35 20 bits=24"), "");
   EXPECT_EQ(firstPixel(swatch), "199,199,199,255");
@@ -105,6 +106,7 @@ TEST_F(DisplayPage, CancelAndTheCloseBoxChangeNothing) {
     p->send(leave);
     ASSERT_NE(p->expect("^window 240 destroyed"), "") << leave;
   }
+  p->send("wait idle");
   p->send("picture 109 144 " + after);
   ASSERT_NE(p->expect("^picture 109 144 "), "");
   EXPECT_EQ(readWholeFile(before), readWholeFile(after));
