@@ -54,26 +54,18 @@ pickerPid=""
 grep -q '^picked 0x00000000' "$work/picker.txt" || echo "note: the close box gave $(cat "$work/picker.txt")"
 
 mkdir -p "$(dirname "$out")"
-python3 - "$work/screen.xwd" "$state" "$out" <<'PYTHON'
+PYTHONPATH="$root/tests/tools" python3 - "$work/screen.xwd" "$state" "$out" <<'PYTHON'
 import re, struct, sys, zlib
+from xwdscreen import readXwd
 
 screenFile, state, out = sys.argv[1:4]
 x0, y0, w, h = (int(re.search(r"\b%s=(-?\d+)" % k, state).group(1)) for k in ("x", "y", "w", "h"))
-data = open(screenFile, "rb").read()
-head = struct.unpack(">25I", data[:100])
-headerSize, width, height, byteOrder, bpp, bpl = head[0], head[4], head[5], head[7], head[11], head[12]
-masks, ncolours = head[14:17], head[19]
-if bpp != 32:
-    sys.exit("screen is %d bits per pixel" % bpp)
-start = headerSize + ncolours * 12
-fmt = "<" if byteOrder == 0 else ">"
-shifts = [(m & -m).bit_length() - 1 for m in masks]
+width, height, pixel = readXwd(screenFile)
 rows = b""
 for y in range(max(0, y0), min(height, y0 + h)):
     line = bytearray([0])
     for x in range(max(0, x0), min(width, x0 + w)):
-        v = struct.unpack_from(fmt + "I", data, start + y * bpl + 4 * x)[0]
-        line += bytes((v & m) >> s for m, s in zip(masks, shifts))
+        line += bytes(pixel(x, y))
     rows += bytes(line)
 cw, ch = min(width, x0 + w) - max(0, x0), min(height, y0 + h) - max(0, y0)
 def chunk(kind, body):

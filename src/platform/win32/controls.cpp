@@ -873,7 +873,6 @@ void setControlImage(int window, int control, int image) {
       old = SendMessageW(c.hwnd, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
     }
     if (old) DestroyIcon(reinterpret_cast<HICON>(old));
-    InvalidateRect(c.hwnd, nullptr, TRUE);
   });
 }
 
