@@ -143,29 +143,15 @@ done
 # --- the comparison -----------------------------------------------------------------
 PYTHONPATH="$here/../tools" python3 - "$work/screen-a.xwd" "$dialX" "$dialY" "$desktop" "$tolerance" "$work/layout.json" \
   "${renders[@]}" >"$work/compare.txt" 2>&1 <<'PYTHON'
-import json, math, struct, sys
+import json, math, sys
 from rgbapng import readRgbaPng
+from xwdscreen import readXwd
 
 screenFile, x0, y0, desktop, tol, layoutFile = sys.argv[1:7]
 x0, y0, tol = int(x0), int(y0), int(tol)
 bg = (int(desktop[0:2], 16), int(desktop[2:4], 16), int(desktop[4:6], 16))
 layout = json.load(open(layoutFile))
 C = layout["centre"]
-
-def readXwd(path):
-    data = open(path, "rb").read()
-    h = struct.unpack(">25I", data[:100])
-    headerSize, width, height, byteOrder, bpp, bpl = h[0], h[4], h[5], h[7], h[11], h[12]
-    masks, ncolours = h[14:17], h[19]
-    if bpp != 32:
-        sys.exit("screen is %d bits per pixel" % bpp)
-    start = headerSize + ncolours * 12
-    fmt = "<" if byteOrder == 0 else ">"
-    shifts = [(m & -m).bit_length() - 1 for m in masks]
-    def pixel(x, y):
-        v = struct.unpack_from(fmt + "I", data, start + y * bpl + 4 * x)[0]
-        return tuple((v & m) >> s for m, s in zip(masks, shifts))
-    return width, height, pixel
 
 def readPng(path):
     w, h, rows = readRgbaPng(path)

@@ -17,7 +17,8 @@ static int usage() {
       "  sound render INDEX|NAME OUT   writes a built-in sound as a WAV file\n"
       "  sound play FILE|INDEX|NAME [--volume V] [--pan P] [--limit S]\n"
       "                                plays a sound through the alarm player\n"
-      "  dial layout|render ...        the dial's style as JSON, or a frame as PNG\n",
+      "  dial layout|render ...        the dial's style as JSON, or a frame as PNG\n"
+      "  picker render COLOUR OUT.png  the colour picker's strip and square as PNG\n",
       stderr);
   return 2;
 }
@@ -31,6 +32,7 @@ static int toolMain(const std::vector<std::string>& argv) {
   if (command == "texts") return toolTexts(rest);
   if (command == "sound") return toolSound(rest);
   if (command == "dial") return toolDial(rest);
+  if (command == "picker") return toolPicker(rest);
   return usage();
 }
 

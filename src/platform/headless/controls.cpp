@@ -220,6 +220,14 @@ void showControl(int window, int control, int on) {
   if (Control* c = findControlLocked(window, control)) c->visible = on ? 1 : 0;
 }
 
+int controlSize(int window, int control, int& width, int& height) {
+  std::lock_guard<std::mutex> g(clockMutex);
+  Control* c = findControlLocked(window, control);
+  width = c ? c->width : 0;
+  height = c ? c->height : 0;
+  return c ? 1 : 0;
+}
+
 void setControlBounds(int window, int control, int x, int y, int width, int height) {
   std::lock_guard<std::mutex> g(clockMutex);
   Window* w = findWindowLocked(window);
@@ -308,6 +316,22 @@ void setControlImage(int window, int control, int image) {
   std::lock_guard<std::mutex> g(clockMutex);
   if (Control* c = findControlLocked(window, control)) c->image = image;
 }
+
+}  // namespace plat
+
+namespace headless {
+
+int controlImage(int window, int control) {
+  std::lock_guard<std::mutex> g(clockMutex);
+  Control* c = findControlLocked(window, control);
+  return c ? c->image : 0;
+}
+
+}  // namespace headless
+
+namespace plat {
+
+using namespace headless;
 
 void setControlFont(int window, int control, int font) {
   std::lock_guard<std::mutex> g(clockMutex);

@@ -2,6 +2,7 @@
 // thread that owns the window and takes effect when that thread takes it, so
 // the program has handled everything before it (a focus event, say) first.
 // Input for a hidden or disabled window is lost, as a user cannot reach it.
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -252,6 +253,10 @@ std::string userMouse(int window, const std::string& button, int x, int y) {
     type = plat::EventRightDown;
   else if (button == "middle")
     type = plat::EventMiddleDown;
+  else if (button == "move")
+    type = plat::EventMouseMove;
+  else if (button == "release")
+    type = plat::EventLeftUp;
   else
     return "unknown mouse button " + button;
   std::lock_guard<std::mutex> g(clockMutex);
@@ -259,11 +264,19 @@ std::string userMouse(int window, const std::string& button, int x, int y) {
   if (!w) return noWindow(window);
   cursorX = w->x + x;
   cursorY = w->y + y;
+  // A confined pointer stops at the edges of its rectangle (right and bottom
+  // exclusive), and the window hears of the point where it stopped.
+  if (cursorClipped) {
+    cursorX = std::max(cursorClip.left, std::min(cursorX, cursorClip.right - 1));
+    cursorY = std::max(cursorClip.top, std::min(cursorY, cursorClip.bottom - 1));
+    x = cursorX - w->x;
+    y = cursorY - w->y;
+  }
   queueInputLocked(*w, [window, type, x, y](ThreadRec&) {
     Window* t = pointableLocked(window);
     if (!t) return;
     // A press on an inactive window activates it.
-    activateLocked(window);
+    if (type != plat::EventMouseMove && type != plat::EventLeftUp) activateLocked(window);
     plat::Event ev = windowEvent(type, window);
     ev.x = x;
     ev.y = y;

@@ -97,6 +97,9 @@ extern std::map<int, Window> windows;
 extern std::map<int, Menu> menus;
 extern int activeWindow;  // 0: another program's window is active
 extern int cursorX, cursorY;
+extern int cursorShown;  // display counter: 0 shown, below 0 hidden
+extern plat::Rect cursorClip;
+extern int cursorClipped;
 
 ThreadRec& selfThreadLocked();
 ThreadRec* mainThreadLocked();

@@ -842,6 +842,16 @@ std::string listItemText(int window, int control, int index) {
   return text;
 }
 
+int controlSize(int window, int control, int& width, int& height) {
+  width = height = 0;
+  HWND hwnd = controlHandle(window, control);
+  RECT r{};
+  if (!hwnd || !GetWindowRect(hwnd, &r)) return 0;
+  width = r.right - r.left;
+  height = r.bottom - r.top;
+  return 1;
+}
+
 void setDropDownWidth(int window, int control, int width) {
   HWND hwnd = controlHandle(window, control);
   if (hwnd) SendMessageW(hwnd, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(width), 0);
@@ -849,14 +859,20 @@ void setDropDownWidth(int window, int control, int width) {
 
 void setControlImage(int window, int control, int image) {
   withControl(window, control, [image](const ControlRecord& c) {
-    HICON icon = win32::imageIcon(image);
-    if (!icon) return;
-    if (c.kind == CtlImage) {
-      SendMessageW(c.hwnd, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
-    } else if (c.kind == CtlImageButton || c.kind == CtlImageToggle) {
-      SetWindowLongW(c.hwnd, GWL_STYLE, GetWindowLongW(c.hwnd, GWL_STYLE) | BS_ICON);
-      SendMessageW(c.hwnd, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+    const bool button = c.kind == CtlImageButton || c.kind == CtlImageToggle;
+    if (c.kind != CtlImage && !button) return;
+    // The control gets an icon of its own, made of the image's pixels as
+    // they are now; the icon it showed before is released.
+    HICON icon = image ? win32::makeImageIcon(image) : nullptr;
+    if (image && !icon) return;
+    LRESULT old = 0;
+    if (button) {
+      if (icon) SetWindowLongW(c.hwnd, GWL_STYLE, GetWindowLongW(c.hwnd, GWL_STYLE) | BS_ICON);
+      old = SendMessageW(c.hwnd, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+    } else {
+      old = SendMessageW(c.hwnd, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
     }
+    if (old) DestroyIcon(reinterpret_cast<HICON>(old));
   });
 }
 

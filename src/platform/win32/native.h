@@ -79,5 +79,8 @@ void forgetShortcuts(int window);
 HFONT fontHandle(int font);
 // An icon for an image number; the default icon for numbers without one.
 HICON imageIcon(int image);
+// A new icon of the image's pixels as they are now (the caller destroys it);
+// null for an image that does not exist.
+HICON makeImageIcon(int image);
 
 }  // namespace win32
