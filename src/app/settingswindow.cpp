@@ -7,6 +7,7 @@
 #include "app/uihelpers.h"
 #include "app/windows.h"
 #include "base/text.h"
+#include "display/designer.h"
 #include "display/display.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -341,11 +342,13 @@ void settingsControlEvent(int control, int detail) {
       if (!soundPlaying) startThread(previewSound);
       else stopSound = 1;
       break;
-    case GradientSlider:
-      setCurrentValue(&TimerSettings::gradientMiddle,
-                      static_cast<int16_t>(controlState(window, GradientSlider)));
-      rebuildDisplay();
-      break;
+    case CentreColourButton:
+    case EdgeColourButton:
+    case MarkColourButton:
+    case TargetColourButton: editSwatchColour(control); break;
+    case GradientSlider: gradientSliderMoved(); break;
+    case DisplayPreviewButton: showDisplayPreview(); break;
+    case ResetColoursButton: resetDisplayColours(); break;
     case DisplayXField:
     case DisplayYField:
       if (changed && !locked()) moveDisplayToFields();

@@ -5,13 +5,10 @@
 
 #include "app/panelids.h"
 #include "base/text.h"
+#include "display/designer.h"
 #include "platform/gui.h"
 #include "sound/player.h"
 #include "timer/settings.h"
-#if __has_include("display/designer.h")
-#include "display/designer.h"
-#define TALLBELL_HAS_SWATCHES 1
-#endif
 
 namespace {
 
@@ -125,19 +122,11 @@ void fillStates(const S& s, int from, int to) {
 }
 
 void fillColours(const S& s) {
-#ifdef TALLBELL_HAS_SWATCHES
   for (const ColourBinding& c : colourBindings) colourSwatch(c.control, s.*c.field, SwatchSet);
-#else
-  (void)s;
-#endif
 }
 
 void readColours(S& s) {
-#ifdef TALLBELL_HAS_SWATCHES
   for (const ColourBinding& c : colourBindings) s.*c.field = colourSwatch(c.control, 0, SwatchGet);
-#else
-  (void)s;
-#endif
 }
 
 }  // namespace

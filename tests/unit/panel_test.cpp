@@ -57,6 +57,10 @@ TimerSettings unusual() {
   s.soundBalance = 4;
   s.limitSoundDuration = 0;
   s.soundDurationSeconds = 321;
+  s.dialCentreColour = 0x01020304;
+  s.dialEdgeColour = 0xFF00FF00;
+  s.dialMarkColour = 0x80000001;
+  s.targetColour = 0x7F7F7F7F;
   s.gradientMiddle = 150;
   s.showProgressRing = 0;
   s.showTargetHands = 1;
@@ -87,13 +91,7 @@ TEST_F(Panel, ReadingBackGivesWhatWasLoaded) {
     fillPanel();
     setCurrentSettings(defaultSettings());
     readPanel();
-    TimerSettings read = currentSettings();
-    // The colour buttons belong to the display designer.
-    read.dialCentreColour = s.dialCentreColour;
-    read.dialEdgeColour = s.dialEdgeColour;
-    read.dialMarkColour = s.dialMarkColour;
-    read.targetColour = s.targetColour;
-    EXPECT_EQ(read, s) << "alarmRepeatCount " << int(s.alarmRepeatCount);
+    EXPECT_EQ(currentSettings(), s) << "alarmRepeatCount " << int(s.alarmRepeatCount);
   }
 }
 
