@@ -54,24 +54,4 @@ pickerPid=""
 grep -q '^picked 0x00000000' "$work/picker.txt" || echo "note: the close box gave $(cat "$work/picker.txt")"
 
 mkdir -p "$(dirname "$out")"
-PYTHONPATH="$root/tests/tools" python3 - "$work/screen.xwd" "$state" "$out" <<'PYTHON'
-import re, struct, sys, zlib
-from xwdscreen import readXwd
-
-screenFile, state, out = sys.argv[1:4]
-x0, y0, w, h = (int(re.search(r"\b%s=(-?\d+)" % k, state).group(1)) for k in ("x", "y", "w", "h"))
-width, height, pixel = readXwd(screenFile)
-rows = b""
-for y in range(max(0, y0), min(height, y0 + h)):
-    line = bytearray([0])
-    for x in range(max(0, x0), min(width, x0 + w)):
-        line += bytes(pixel(x, y))
-    rows += bytes(line)
-cw, ch = min(width, x0 + w) - max(0, x0), min(height, y0 + h) - max(0, y0)
-def chunk(kind, body):
-    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
-png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", cw, ch, 8, 2, 0, 0, 0))
-png += chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
-open(out, "wb").write(png)
-print("%s %d x %d" % (out, cw, ch))
-PYTHON
+PYTHONPATH="$root/tests/tools" python3 "$root/tests/tools/windowpicture.py" "$work/screen.xwd" "$state" "$out"

@@ -13,6 +13,7 @@ static int usage() {
       "  presets write FILE [F=V ...]  presets file: preset 1 = defaults + F=V\n"
       "  path resolve PATH BASE        PATH made absolute against the folder BASE\n"
       "  texts dump program|0..8       the program strings or a language catalog\n"
+      "  texts language FILE 0..8      a language settings file choosing that language\n"
       "  sound list                    the built-in sounds (index, name, rate)\n"
       "  sound render INDEX|NAME OUT   writes a built-in sound as a WAV file\n"
       "  sound play FILE|INDEX|NAME [--volume V] [--pan P] [--limit S]\n"
