@@ -410,6 +410,15 @@ int buildControl(HWND parent, const plat::ControlDesc& d) {
 
 namespace win32 {
 
+int onTabPage(int window, HWND child) {
+  std::lock_guard<std::mutex> g(controlsMutex);
+  auto set = controlSets.find(window);
+  if (set == controlSets.end()) return 0;
+  for (const auto& entry : set->second.controls)
+    if (entry.second.hwnd == child) return entry.second.tabs != 0;
+  return 0;
+}
+
 HFONT defaultFont() {
   static HFONT font = [] {
     NONCLIENTMETRICSW metrics{};

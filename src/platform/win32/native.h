@@ -62,6 +62,8 @@ void queueEvent(const plat::Event& ev);
 int controlNotification(HWND window, int number, UINT message, WPARAM wParam, LPARAM lParam);
 // Moves anchored controls after the window's client area changed size.
 void applyAnchors(int window, int width, int height);
+// 1 when the child window is a control placed on a page of a tab control.
+int onTabPage(int window, HWND child);
 // Forgets the controls of a destroyed window.
 void forgetControls(int window);
 // Font for controls that the program gives none.

@@ -10,6 +10,8 @@
 #include "platform/tray.h"
 #include "platform/win32/native.h"
 
+#include <uxtheme.h>  // after windows.h, which it relies on
+
 #include <windowsx.h>  // after windows.h, which it relies on
 
 using win32::widen;
@@ -217,6 +219,12 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_CTLCOLORBTN: {
       // Labels and buttons take the window's own background when it has one.
       WindowRecord rec;
+      // NOTE: a themed tab control paints its pages in the window colour, not
+      // in the dialog colour the controls on them would erase to.
+      if (IsAppThemed() && win32::onTabPage(number, reinterpret_cast<HWND>(lParam))) {
+        SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOW));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+      }
       if (!readRecord(number, rec) || !rec.brush) break;
       SetBkColor(reinterpret_cast<HDC>(wParam), rec.colour);
       return reinterpret_cast<LRESULT>(rec.brush);
