@@ -398,7 +398,8 @@ TEST(SettingsWindow, OkReadsThePagesAndSaveWritesThePreset) {
   Program p;
   openOn(p, 5);
   p.send("type 109 184 0045");
-  p.send("click 109 188");
+  // Alt and the mnemonic of the auto-start box ("&Start") tick it.
+  p.send("key 109 alt+s");
   p.send("select 109 110 0");
   p.send("select 109 119 3");
   p.send("type 109 121 C:\\Program Files\\Grüne \"Uhr\".exe");

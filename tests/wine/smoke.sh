@@ -16,7 +16,8 @@
 #     without PulseAudio this check is left out);
 #   - Ctrl+X on the display window opens the settings window; Ctrl+Tab walks
 #     its six pages, a value is changed on each, Ctrl+S saves them into the
-#     selected preset and Return is OK: the presets file holds the values, and
+#     selected preset (Alt+S, a mnemonic, ticks the auto-start box on the
+#     way) and Return is OK: the presets file holds the values, and
 #     the window, opened again, shows them as the current settings. The time
 #     from the key to the window's first complete paint is printed, for the
 #     opening and for each page.
@@ -254,6 +255,10 @@ else
     grep -q 'checked=1' <<<"$(controlLine "$controls" 182)"
   check "the auto-start box is enabled with a start mode" \
     grep -q 'enabled=1' <<<"$(controlLine "$controls" 188)"
+  driver key 109 alt+s >/dev/null
+  sleep 0.2
+  check "Alt+S, the mnemonic of the auto-start box, ticks it" \
+    grep -q 'checked=1' <<<"$(controlLine "$(driver controls 109)" 188)"
   driver key 109 ctrl+s >/dev/null
   sleep 0.5
   driver key 109 return >/dev/null
@@ -269,7 +274,7 @@ preset = data["presets"][data["selectedPreset"]]["settings"]
 for k, v in preset.items(): print(f"{k}={v}")' <<<"$presetsJson" 2>/dev/null)
   echo "selected preset $selected saved:" $(grep -E '^(alarmRepeatMode|soundSource|showTargetHands|raiseDisplayOnAlarm|notifyFlags|startMode|startMinutes)=' <<<"$saved")
   for want in alarmRepeatMode=2 soundSource=3 showTargetHands=1 raiseDisplayOnAlarm=0 notifyFlags=11 \
-    startMode=1 startMinutes=25; do
+    startMode=1 startMinutes=25 autoStart=1; do
     check "the presets file holds $want" grep -qx "$want" <<<"$saved"
   done
   # The current settings, as the window shows them when it opens again.

@@ -3,6 +3,7 @@
 // the program has handled everything before it (a focus event, say) first.
 // Input for a hidden or disabled window is lost, as a user cannot reach it.
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <memory>
 
@@ -121,6 +122,63 @@ int parseKeyCombo(const std::string& combo, int& key, int& modifiers) {
   return key ? 1 : 0;
 }
 
+// The smallest frame of the same page that holds the control, or 0.
+int enclosingFrameLocked(const Window& w, const Control& c) {
+  int best = 0;
+  long bestArea = 0;
+  for (const auto& [id, f] : w.controls) {
+    if (f.kind != plat::CtlFrame || f.tabs != c.tabs || f.page != c.page) continue;
+    if (c.x < f.x || c.y < f.y || c.x + c.width > f.x + f.width || c.y + c.height > f.y + f.height)
+      continue;
+    const long area = static_cast<long>(f.width) * f.height;
+    if (!best || area < bestArea) {
+      best = id;
+      bestArea = area;
+    }
+  }
+  return best;
+}
+
+// A clicked option is checked and the other options of its group are not; a
+// group is the options of one page inside the same frame.
+void checkOptionLocked(Window& w, Control& option) {
+  const int frame = enclosingFrameLocked(w, option);
+  for (auto& [id, o] : w.controls) {
+    if (o.kind != plat::CtlOption || o.tabs != option.tabs || o.page != option.page) continue;
+    if (&o == &option) o.state = 1;
+    else if (enclosingFrameLocked(w, o) == frame) o.state = 0;
+  }
+}
+
+// What a click does to a reachable control: focus, state, click event.
+void clickLocked(Window& t, Control& c) {
+  if (takesFocus(c.kind)) setFocusLocked(t, c.id, 0);
+  if (c.kind == plat::CtlToggleButton || c.kind == plat::CtlImageToggle ||
+      c.kind == plat::CtlCheckBox)
+    c.state = c.state ? 0 : 1;
+  if (c.kind == plat::CtlOption) checkOptionLocked(t, c);
+  if (raisesClick(c)) {
+    plat::Event ev = windowEvent(plat::EventControl, t.id);
+    ev.control = c.id;
+    ev.detail = plat::ControlClicked;
+    queueLocked(t, ev);
+  }
+}
+
+// The upper-case mnemonic letter of a text ("&S" in "&Start"), 0 without one.
+int mnemonicOf(const std::string& text) {
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    const unsigned char c = static_cast<unsigned char>(text[i + 1]);
+    return c < 0x80 ? std::toupper(c) : 0;
+  }
+  return 0;
+}
+
 std::string userKey(int window, int key, int modifiers) {
   std::lock_guard<std::mutex> g(clockMutex);
   Window* w = findWindowLocked(window);
@@ -139,8 +197,18 @@ std::string userKey(int window, int key, int modifiers) {
       }
     }
     constexpr int keyF4 = plat::KeyF1 + 3;
-    if (key == keyF4 && modifiers == plat::ModAlt)
+    if (key == keyF4 && modifiers == plat::ModAlt) {
       queueLocked(*t, windowEvent(plat::EventClose, window));
+      return;
+    }
+    // Alt and a button's mnemonic letter click it, as in a dialog.
+    if (modifiers != plat::ModAlt) return;
+    for (auto& [id, c] : t->controls) {
+      if (!raisesClick(c) || c.kind == plat::CtlLabel || c.kind == plat::CtlImage) continue;
+      if (mnemonicOf(c.text) != key || !c.enabled || !controlShownLocked(*t, c)) continue;
+      clickLocked(*t, c);
+      return;
+    }
   });
   return "";
 }
@@ -190,34 +258,6 @@ std::string userType(int window, int control, const std::string& text) {
   return "";
 }
 
-// The smallest frame of the same page that holds the control, or 0.
-int enclosingFrameLocked(const Window& w, const Control& c) {
-  int best = 0;
-  long bestArea = 0;
-  for (const auto& [id, f] : w.controls) {
-    if (f.kind != plat::CtlFrame || f.tabs != c.tabs || f.page != c.page) continue;
-    if (c.x < f.x || c.y < f.y || c.x + c.width > f.x + f.width || c.y + c.height > f.y + f.height)
-      continue;
-    const long area = static_cast<long>(f.width) * f.height;
-    if (!best || area < bestArea) {
-      best = id;
-      bestArea = area;
-    }
-  }
-  return best;
-}
-
-// A clicked option is checked and the other options of its group are not; a
-// group is the options of one page inside the same frame.
-void checkOptionLocked(Window& w, Control& option) {
-  const int frame = enclosingFrameLocked(w, option);
-  for (auto& [id, o] : w.controls) {
-    if (o.kind != plat::CtlOption || o.tabs != option.tabs || o.page != option.page) continue;
-    if (&o == &option) o.state = 1;
-    else if (enclosingFrameLocked(w, o) == frame) o.state = 0;
-  }
-}
-
 std::string userClick(int window, int control) {
   std::lock_guard<std::mutex> g(clockMutex);
   Window* w = findWindowLocked(window);
@@ -228,17 +268,7 @@ std::string userClick(int window, int control) {
     Control* c = t ? findControlLocked(window, control) : nullptr;
     if (!c || !c->enabled || !controlShownLocked(*t, *c)) return;
     activateLocked(window);
-    if (takesFocus(c->kind)) setFocusLocked(*t, control, 0);
-    if (c->kind == plat::CtlToggleButton || c->kind == plat::CtlImageToggle ||
-        c->kind == plat::CtlCheckBox)
-      c->state = c->state ? 0 : 1;
-    if (c->kind == plat::CtlOption) checkOptionLocked(*t, *c);
-    if (raisesClick(*c)) {
-      plat::Event ev = windowEvent(plat::EventControl, window);
-      ev.control = control;
-      ev.detail = plat::ControlClicked;
-      queueLocked(*t, ev);
-    }
+    clickLocked(*t, *c);
   });
   return "";
 }
