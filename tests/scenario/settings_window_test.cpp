@@ -363,6 +363,38 @@ TEST(SettingsWindow, PositionMovesAtOnceAndTheCloseBoxMovesItBack) {
   EXPECT_EQ(setting(json, "displaySize"), 150);
 }
 
+TEST(SettingsWindow, ASizeOutsideItsRangeIsKeptButNotApplied) {
+  Program p({"displayX=300", "displayY=200", "displaySize=150"});
+  openOn(p, 3);
+  p.send("type 109 165 30");
+  EXPECT_EQ(setting(settings(p), "displaySize"), 30);
+  EXPECT_EQ(num(p.window(194), "w"), 150);
+}
+
+TEST(SettingsWindow, SoundAndAlarmWindowPreviews) {
+  Program p;
+  openOn(p, 1);
+  // The preview plays what the page shows, not yet confirmed.
+  p.send("select 109 136 40");
+  p.send("click 109 141");
+  EXPECT_NE(p.expect(R"(^sound play builtin "Notification 1" volume=40 )"), "");
+  EXPECT_EQ(num(layout(p).at(141), "image"), 12) << "the stop image while it plays";
+  EXPECT_EQ(num(controls(p).at(128), "enabled"), 0) << "the source is fixed while it plays";
+  p.send("click 109 141");
+  p.send("clock skip 1s");
+  EXPECT_NE(p.expect("^sound (stop|end)"), "");
+  for (int tries = 0; tries < 20 && num(layout(p).at(141), "image") != 11; ++tries)
+    p.send("pause 50ms");
+  EXPECT_EQ(num(layout(p).at(141), "image"), 11);
+  EXPECT_EQ(num(controls(p).at(128), "enabled"), 1);
+  // The alarm window's test opens it; a second press closes it.
+  p.send("select 109 110 5");
+  p.send("click 109 192");
+  EXPECT_NE(p.expect("^window 210 shown"), "");
+  p.send("click 109 192");
+  EXPECT_NE(p.expect("^window 210 (hidden|destroyed)"), "");
+}
+
 TEST(SettingsWindow, HidingTheDisplayRemovesItsTaskbarButton) {
   Program p({"hideTaskbarButton=0"});
   openOn(p, 3);
