@@ -1,5 +1,6 @@
 #include "app/mainloop.h"
 
+#include "app/autostart.h"
 #include "app/ids.h"
 #include "app/panelids.h"
 #include "app/settingswindow.h"
@@ -46,9 +47,10 @@ static void mainMenuEvent(int id) {
       showInfo(catalogText(182));
       break;
     case 77: showInfo(catalogText(192)); break;
-    // The help topics, the settings pages, the autostart entry and the
-    // presets and agreement dialogs come with their windows.
-    case 13: case 46: case 58: case 71: case 72: case 73: case 74: case 75: case 78:
+    case 46: offerAutostart(); break;
+    // The help topics, the settings pages and the presets and agreement
+    // dialogs come with their windows.
+    case 13: case 58: case 71: case 72: case 73: case 74: case 75: case 78:
     case 79:
       break;
     default: sharedMenuHandler(id); break;
