@@ -63,7 +63,7 @@ struct Autostart {
 };
 
 #define CHOOSE_AUTOSTART(a) \
-  if (!(a).choose()) GTEST_SKIP() << "the settings window's menu bar has no autostart entry"
+  ASSERT_TRUE((a).choose()) << "the settings window's menu bar offers the autostart entry"
 
 TEST(Autostart, YesWritesTheDesktopEntryNoWritesNothing) {
   Autostart a;

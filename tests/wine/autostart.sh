@@ -11,8 +11,7 @@
 #
 #   tests/wine/autostart.sh TALLBELL_EXE WINDRIVER_EXE
 #
-# Exit code 0 passed, 1 failed, 77 skipped (no X server could be started, or
-# the settings window has no Program menu).
+# Exit code 0 passed, 1 failed, 77 skipped (no X server could be started).
 set -uo pipefail
 
 [ $# -eq 2 ] || { echo "usage: autostart.sh TALLBELL_EXE WINDRIVER_EXE" >&2; exit 2; }
@@ -64,21 +63,19 @@ driver key 194 ctrl+x >/dev/null
 driver wait 109 visible 10000 >/dev/null || { fail "Ctrl+X did not open the settings window"; exit 1; }
 
 # Alt+P opens the Program menu, A picks "Start automatically...". Prints the
-# question box, or returns 1 when there is none; 77 without a Program menu.
+# question box, or returns 1 when there is none (or no Program menu opens).
 chooseAutostart() {
   driver key 109 alt+p >/dev/null
   if ! driver menu-open 3000 Tallbell.exe >/dev/null; then
-    echo "SKIP: the settings window has no Program menu"
-    return 77
+    echo "the settings window's Program menu does not open"
+    return 1
   fi
   driver key 109 a >/dev/null
   driver wait-window "Question" 10000 Tallbell.exe
 }
 
 # --- yes -----------------------------------------------------------------------
-box=$(chooseAutostart)
-rc=$?
-if [ "$rc" = 77 ]; then echo "$box"; exit 77; fi
+box=$(chooseAutostart) || fail "the autostart entry asks no question"
 indent "$box"
 check "the entry asks first" grep -q '^static: Add a shortcut to your Startup folder' <<<"$box"
 driver click "Question" Yes 5000 Tallbell.exe >/dev/null

@@ -133,6 +133,8 @@ std::string userClose(int window);
 void userActivateOther();
 // Chooses an entry of the menu popped up last; "none" closes it unchosen (id 0).
 std::string userChoose(int id, int none);
+// Chooses entry id of the menu bar of a shown window.
+std::string userMenuBar(int window, int id);
 // button: "left", "double", "right", "middle", "right-double".
 std::string userTray(const std::string& button);
 void userShellRestart();
