@@ -224,22 +224,27 @@ void checkOption(int window, int option) {
     SendMessageW(s.first, BM_SETCHECK, s.second ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
-// Digit entries: ES_NUMBER refuses typed non-digits; pasted text keeps only its digits.
+// Digit entries: ES_NUMBER refuses typed non-digits, and pasted text that is
+// not digits through and through is refused whole.
 LRESULT CALLBACK digitEntryProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                 DWORD_PTR) {
   if (message == WM_PASTE) {
     std::wstring digits;
+    int refused = 0;
     if (OpenClipboard(hwnd)) {
       HANDLE data = GetClipboardData(CF_UNICODETEXT);
       const auto* text = data ? static_cast<const wchar_t*>(GlobalLock(data)) : nullptr;
       if (text) {
-        for (; *text; ++text)
+        for (; *text; ++text) {
           if (*text >= L'0' && *text <= L'9') digits += *text;
+          else refused = 1;
+        }
         GlobalUnlock(data);
       }
       CloseClipboard();
     }
-    if (!digits.empty())
+    if (refused) MessageBeep(MB_OK);
+    else if (!digits.empty())
       SendMessageW(hwnd, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(digits.c_str()));
     return 0;
   }
