@@ -44,8 +44,9 @@ done
 summary() {
   sort -n "$2" | awk -v name="$1" '{ v[NR] = $1 } END {
     if (!NR) { print name ": no figures"; exit 1 }
-    printf "%s: n=%d median=%.1f p90=%.1f max=%.1f ms\n", name, NR, v[int((NR + 1) / 2)],
-      v[int(NR * 0.9 + 0.5) > 0 ? int(NR * 0.9 + 0.5) : 1], v[NR] }'
+    p = int(NR * 0.9 + 0.5)
+    if (p < 1) p = 1
+    printf "%s: n=%d median=%.1f p90=%.1f max=%.1f ms\n", name, NR, v[int((NR + 1) / 2)], v[p], v[NR] }'
 }
 summary "open (Ctrl+X to painted)" "$work/open.txt"
 summary "page switch (Ctrl+Tab to painted)" "$work/switch.txt"
