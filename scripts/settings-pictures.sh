@@ -2,7 +2,7 @@
 # Makes the README's pictures of the settings window,
 # docs/pictures/settings-en.png and docs/pictures/settings-de.png: the real
 # Windows program (win32 build) under Wine on a virtual X display, once in
-# English and once in German (a language file beside the portable program,
+# English on its first page and once in German on its sound page (a language file beside the portable program,
 # written by tallbell-tool.exe), its settings window opened
 # with Ctrl+X on the display window, read from the X server's frame buffer
 # file and cut to the window's outer rectangle with the title bar Wine draws
@@ -45,9 +45,9 @@ startDisplay -fbdir "$work/fb" -nocursor
 startPrefix
 cp "$program" "$work/app/Tallbell.exe"
 
-# One picture: the language index, the file name.
+# One picture: the language index, the page to show, the file name.
 picture() {
-  local language=$1 name=$2 state
+  local language=$1 page=$2 name=$3 state _
   # Portable settings beside the program, made anew for each language.
   rm -f "$work/app"/Tallbell_*
   "$wineRun" "$tool" texts language "$work/app/Tallbell_Language" "$language" ||
@@ -64,6 +64,7 @@ picture() {
     echo "Ctrl+X did not open the settings window" >&2
     return 1
   fi
+  for _ in $(seq "$page"); do driver key 109 ctrl+tab >/dev/null; done
   state=$(head -n1 "$work/state.txt")
   echo "$name: $state"
   # The window has drawn itself once the screen holds still.
@@ -77,5 +78,5 @@ picture() {
   PYTHONPATH="$root/tests/tools" python3 "$root/tests/tools/windowpicture.py" "$work/screen.xwd" "$state" "$outDir/$name.png"
 }
 
-picture 2 settings-en || exit 1
-picture 1 settings-de || exit 1
+picture 2 0 settings-en || exit 1
+picture 1 1 settings-de || exit 1
