@@ -30,10 +30,10 @@ std::vector<SwatchEntry> swatches;
 
 // The display page's controls on MainWindow.
 enum {
-  GradientSlider = 152,
-  ProgressRingCheck = 156,
-  TargetHandsCheck = 157,
-  RemainingTextCheck = 158,
+  GradientSliderId = 152,
+  RingCheckId = 156,
+  TargetHandsCheckId = 157,
+  RemainingTextCheckId = 158,
 };
 
 // The four swatch buttons in page order, their settings fields, their
@@ -128,7 +128,7 @@ void editSwatchColour(int button) {
 
 void gradientSliderMoved() {
   setCurrentValue(&TimerSettings::gradientMiddle,
-                  static_cast<int16_t>(plat::controlState(MainWindow, GradientSlider)));
+                  static_cast<int16_t>(plat::controlState(MainWindow, GradientSliderId)));
   rebuildDisplay();
 }
 
@@ -138,7 +138,7 @@ void resetDisplayColours() {
     colourSwatch(f.button, f.resetColour, SwatchSet);
     setCurrentValue(f.field, f.resetColour);
   }
-  plat::setControlState(MainWindow, GradientSlider, ResetGradientMiddle);
+  plat::setControlState(MainWindow, GradientSliderId, ResetGradientMiddle);
   setCurrentValue(&TimerSettings::gradientMiddle, static_cast<int16_t>(ResetGradientMiddle));
   rebuildDisplay();
 }
@@ -169,10 +169,10 @@ PreviewFields pagePreviewFields() {
   PreviewFields v{};
   v.size = PreviewSize;
   for (int i = 0; i < 4; ++i) v.colours[i] = colourSwatch(swatchFields[i].button, 0, SwatchGet);
-  v.gradientMiddle = static_cast<int16_t>(plat::controlState(MainWindow, GradientSlider));
-  v.ring = static_cast<int8_t>(plat::controlState(MainWindow, ProgressRingCheck));
-  v.targetHands = static_cast<int8_t>(plat::controlState(MainWindow, TargetHandsCheck));
-  v.remainingText = static_cast<int8_t>(plat::controlState(MainWindow, RemainingTextCheck));
+  v.gradientMiddle = static_cast<int16_t>(plat::controlState(MainWindow, GradientSliderId));
+  v.ring = static_cast<int8_t>(plat::controlState(MainWindow, RingCheckId));
+  v.targetHands = static_cast<int8_t>(plat::controlState(MainWindow, TargetHandsCheckId));
+  v.remainingText = static_cast<int8_t>(plat::controlState(MainWindow, RemainingTextCheckId));
   return v;
 }
 
