@@ -88,7 +88,7 @@ uint32_t colourSwatch(int button, uint32_t colour, int mode) {
   if (mode == SwatchGet) return entry ? entry->colour : 0;
   if (mode == SwatchRelease) {
     if (!entry) return 0;
-    plat::setControlImage(MainWindow, button, 0);
+    plat::setControlPicture(MainWindow, button, 0);
     plat::destroyImage(entry->image);
     swatches.erase(swatches.begin() + (entry - swatches.data()));
     return 0;
@@ -99,13 +99,13 @@ uint32_t colourSwatch(int button, uint32_t colour, int mode) {
   const int image = makeSwatchImage(width, height, colour);
   if (!image) return 0;
   if (entry) {
-    plat::setControlImage(MainWindow, button, image);
+    plat::setControlPicture(MainWindow, button, image);
     plat::destroyImage(entry->image);
     entry->image = image;
     entry->colour = colour;
   } else {
     swatches.push_back(SwatchEntry{button, image, colour});
-    plat::setControlImage(MainWindow, button, image);
+    plat::setControlPicture(MainWindow, button, image);
   }
   return static_cast<uint32_t>(image);
 }
@@ -229,7 +229,7 @@ void showDisplayPreview() {
     c.kind = plat::CtlImage;
     c.width = c.height = PreviewSize;
     plat::createControl(c);
-    if (image) plat::setControlImage(PreviewWindow, PreviewImageControl, image);
+    if (image) plat::setControlPicture(PreviewWindow, PreviewImageControl, image);
     plat::addShortcut(PreviewWindow, plat::KeyEscape, 0, PreviewCloseKey);
     plat::showWindow(PreviewWindow, 1, 1);
     for (int done = 0; !done;) {

@@ -16,6 +16,7 @@
 #include "app/query.h"
 #include "platform/gui.h"
 #include "platform/headless/internal.h"
+#include "platform/headless/objects.h"
 #include "platform/image.h"
 
 namespace headless {
@@ -168,8 +169,11 @@ bool runUserCommand(const std::string& line, const std::string& word, std::istri
     reportError(userClose(nums[0]));
   } else if (word == "activate" && args.size() == 1 && args[0] == "other") {
     userActivateOther();
-  } else if (word == "choose" && args.size() == 1 && (isNum[0] || args[0] == "none")) {
+  } else if ((word == "choose" || word == "menu") && args.size() == 1 &&
+             (isNum[0] || args[0] == "none")) {
     reportError(userChoose(nums[0], isNum[0] ? 0 : 1));
+  } else if (word == "menubar" && numbers(0, 2)) {
+    reportError(userMenuBar(nums[0], nums[1]));
   } else if (word == "tray" && args.size() == 1) {
     reportError(userTray(args[0]));
   } else if (word == "power" && args.size() == 2 && args[0] == "refuse" &&
@@ -266,6 +270,9 @@ bool runBackendQuery(const std::string& a, const std::string& b) {
     lines.push_back(describeTray());
   } else if (a == "cursor" && b.empty()) {
     lines.push_back(describeCursor());
+  } else if (a == "active" && b.empty()) {
+    std::lock_guard<std::mutex> g(clockMutex);
+    lines.push_back("active " + std::to_string(activeWindow));
   } else if (a == "menu" && parseInt(b, n)) {
     if (!describeMenu(n, lines)) reportError("no menu " + b);
   } else {

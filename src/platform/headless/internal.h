@@ -130,6 +130,8 @@ std::string userClose(int window);
 void userActivateOther();
 // Chooses an entry of the menu popped up last; "none" closes it unchosen (id 0).
 std::string userChoose(int id, int none);
+// Chooses entry id of the menu bar of a shown window.
+std::string userMenuBar(int window, int id);
 // button: "left", "double", "right", "middle", "right-double".
 std::string userTray(const std::string& button);
 void userShellRestart();
@@ -143,7 +145,8 @@ std::vector<std::string> describeWindows();
 int describeControls(int window, std::vector<std::string>& lines);
 std::string describeTray();
 std::string describeCursor();
-// The image an image control or image button shows (0 none).
+// The image an image control or image button shows: its picture, else the
+// image named by its number (0 none).
 int controlImage(int window, int control);
 int describeMenu(int menu, std::vector<std::string>& lines);
 }  // namespace headless
