@@ -9,7 +9,7 @@
 # TALLBELL_TOOL_EXE and WINDRIVER_EXE name already built programs to use
 # instead of building the win32 preset.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 root=$(pwd)
 
 tool=${TALLBELL_TOOL_EXE:-}

@@ -12,7 +12,6 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/gui.h"
-#include "platform/image.h"
 #include "platform/shell.h"
 #include "sound/player.h"
 #include "sound/soundfilter.h"
@@ -285,7 +284,7 @@ void buildSettingsPanel() {
   for (int i = 53; i <= 59; ++i) addListItem(window, EndActionList, catalogText(i));
   for (const SoundPreset& s : builtinSounds()) addListItem(window, BuiltinSoundList, s.name);
   fitDropDownWidth(window, EndActionList, -1, 0);
-  for (const auto& b : buttonImages) setControlImage(window, b[0], namedImage(b[1]));
+  for (const auto& b : buttonImages) setControlImage(window, b[0], b[1]);
   addControl(Layout{OkButton, CtlButton, -1, 107, 260, 140, 23, fixed("OK"), 0, 0, 0, 0, -1, -1});
   setFocus(window, OkButton);
   setSizeLimits(window, 355, 288, 0, 288);

@@ -380,8 +380,8 @@ void copyCanvasPart(int canvas, int view, int x, int y, int w, int h) {
 void copyCanvasToWindow(ColourPicker& p, const CanvasViews& v) {
   copyCanvasPart(p.canvas, v.left, 0, 0, RightColumnX, PickerSize);
   copyCanvasPart(p.canvas, v.right, RightColumnX, 0, PickerSize - RightColumnX, RightColumnRows);
-  plat::setControlImage(ColourPickerWindow, PickerCanvasLeft, v.left);
-  plat::setControlImage(ColourPickerWindow, PickerCanvasRight, v.right);
+  plat::setControlPicture(ColourPickerWindow, PickerCanvasLeft, v.left);
+  plat::setControlPicture(ColourPickerWindow, PickerCanvasRight, v.right);
   p.copyCanvas = 0;
 }
 
@@ -474,8 +474,8 @@ int openPickerWindow(const ColourPicker& p, const std::vector<std::string>& labe
   }
   control(PickerOkButton, plat::CtlImageButton, 312, 168, 44, 44);
   control(PickerCancelButton, plat::CtlImageButton, 312, 212, 44, 44);
-  plat::setControlImage(ColourPickerWindow, PickerOkButton, p.okIcon);
-  plat::setControlImage(ColourPickerWindow, PickerCancelButton, p.cancelIcon);
+  plat::setControlPicture(ColourPickerWindow, PickerOkButton, p.okIcon);
+  plat::setControlPicture(ColourPickerWindow, PickerCancelButton, p.cancelIcon);
   plat::setTooltip(ColourPickerWindow, PickerOkButton, label(5));
   plat::setTooltip(ColourPickerWindow, PickerCancelButton, label(6));
   plat::showWindow(ColourPickerWindow, 1, 1);

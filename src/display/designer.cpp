@@ -30,10 +30,10 @@ std::vector<SwatchEntry> swatches;
 
 // The display page's controls on MainWindow.
 enum {
-  GradientSlider = 152,
-  ProgressRingCheck = 156,
-  TargetHandsCheck = 157,
-  RemainingTextCheck = 158,
+  GradientSliderId = 152,
+  RingCheckId = 156,
+  TargetHandsCheckId = 157,
+  RemainingTextCheckId = 158,
 };
 
 // The four swatch buttons in page order, their settings fields, their
@@ -88,7 +88,7 @@ uint32_t colourSwatch(int button, uint32_t colour, int mode) {
   if (mode == SwatchGet) return entry ? entry->colour : 0;
   if (mode == SwatchRelease) {
     if (!entry) return 0;
-    plat::setControlImage(MainWindow, button, 0);
+    plat::setControlPicture(MainWindow, button, 0);
     plat::destroyImage(entry->image);
     swatches.erase(swatches.begin() + (entry - swatches.data()));
     return 0;
@@ -99,13 +99,13 @@ uint32_t colourSwatch(int button, uint32_t colour, int mode) {
   const int image = makeSwatchImage(width, height, colour);
   if (!image) return 0;
   if (entry) {
-    plat::setControlImage(MainWindow, button, image);
+    plat::setControlPicture(MainWindow, button, image);
     plat::destroyImage(entry->image);
     entry->image = image;
     entry->colour = colour;
   } else {
     swatches.push_back(SwatchEntry{button, image, colour});
-    plat::setControlImage(MainWindow, button, image);
+    plat::setControlPicture(MainWindow, button, image);
   }
   return static_cast<uint32_t>(image);
 }
@@ -128,7 +128,7 @@ void editSwatchColour(int button) {
 
 void gradientSliderMoved() {
   setCurrentValue(&TimerSettings::gradientMiddle,
-                  static_cast<int16_t>(plat::controlState(MainWindow, GradientSlider)));
+                  static_cast<int16_t>(plat::controlState(MainWindow, GradientSliderId)));
   rebuildDisplay();
 }
 
@@ -138,7 +138,7 @@ void resetDisplayColours() {
     colourSwatch(f.button, f.resetColour, SwatchSet);
     setCurrentValue(f.field, f.resetColour);
   }
-  plat::setControlState(MainWindow, GradientSlider, ResetGradientMiddle);
+  plat::setControlState(MainWindow, GradientSliderId, ResetGradientMiddle);
   setCurrentValue(&TimerSettings::gradientMiddle, static_cast<int16_t>(ResetGradientMiddle));
   rebuildDisplay();
 }
@@ -169,10 +169,10 @@ PreviewFields pagePreviewFields() {
   PreviewFields v{};
   v.size = PreviewSize;
   for (int i = 0; i < 4; ++i) v.colours[i] = colourSwatch(swatchFields[i].button, 0, SwatchGet);
-  v.gradientMiddle = static_cast<int16_t>(plat::controlState(MainWindow, GradientSlider));
-  v.ring = static_cast<int8_t>(plat::controlState(MainWindow, ProgressRingCheck));
-  v.targetHands = static_cast<int8_t>(plat::controlState(MainWindow, TargetHandsCheck));
-  v.remainingText = static_cast<int8_t>(plat::controlState(MainWindow, RemainingTextCheck));
+  v.gradientMiddle = static_cast<int16_t>(plat::controlState(MainWindow, GradientSliderId));
+  v.ring = static_cast<int8_t>(plat::controlState(MainWindow, RingCheckId));
+  v.targetHands = static_cast<int8_t>(plat::controlState(MainWindow, TargetHandsCheckId));
+  v.remainingText = static_cast<int8_t>(plat::controlState(MainWindow, RemainingTextCheckId));
   return v;
 }
 
@@ -229,7 +229,7 @@ void showDisplayPreview() {
     c.kind = plat::CtlImage;
     c.width = c.height = PreviewSize;
     plat::createControl(c);
-    if (image) plat::setControlImage(PreviewWindow, PreviewImageControl, image);
+    if (image) plat::setControlPicture(PreviewWindow, PreviewImageControl, image);
     plat::addShortcut(PreviewWindow, plat::KeyEscape, 0, PreviewCloseKey);
     plat::showWindow(PreviewWindow, 1, 1);
     for (int done = 0; !done;) {

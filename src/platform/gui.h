@@ -132,10 +132,11 @@ void clearList(int window, int control);
 int listCount(int window, int control);
 std::string listItemText(int window, int control, int index);
 void setDropDownWidth(int window, int control, int width);
-// Shows the image on an image control or image button (0 takes it off). The
-// control shows the image's pixels as they are at this call; set it again
-// after drawing into the image.
 void setControlImage(int window, int control, int image);
+// Shows an image handle of image.h (not a number given with nameImage) on an
+// image control or image button, with its pixels as they are at this call;
+// set it again after drawing into the image. 0 takes it off.
+void setControlPicture(int window, int control, int image);
 void setControlFont(int window, int control, int font);
 enum Anchor { AnchorLeft = 1, AnchorTop = 2, AnchorRight = 4, AnchorBottom = 8 };
 void anchorControl(int window, int control, int anchors);

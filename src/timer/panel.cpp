@@ -7,7 +7,6 @@
 #include "base/text.h"
 #include "display/designer.h"
 #include "platform/gui.h"
-#include "platform/image.h"
 #include "sound/player.h"
 #include "timer/settings.h"
 
@@ -167,7 +166,7 @@ void applyEndActionRule() {
 void applySoundRule() {
   const int on = !state(NoSoundOption);
   for (int c = VolumeLabel; c < SoundPreviewButton; ++c) plat::enableControl(window, c, on);
-  plat::setControlImage(window, SoundPreviewButton, plat::namedImage(PlayImage));
+  plat::setControlImage(window, SoundPreviewButton, PlayImage);
   plat::enableControl(window, SoundPreviewButton, on && !soundUnavailable);
   const int file = state(SoundFileOption);
   plat::showControl(window, LimitDurationCheck, file);
@@ -249,6 +248,6 @@ void showSoundPlaying(int playing) {
           LimitDurationCheck, DurationSpin},
          idle);
   if (idle) applySoundRule();
-  plat::setControlImage(window, SoundPreviewButton, plat::namedImage(playing ? StopImage : PlayImage));
+  plat::setControlImage(window, SoundPreviewButton, playing ? StopImage : PlayImage);
   plat::enableControl(window, SoundPreviewButton, !soundUnavailable);
 }

@@ -219,8 +219,8 @@ TEST(SettingsWindow, LayoutOfTheSixPagesInTwoLanguages) {
     EXPECT_NE(got.at(135).find(" align=right "), std::string::npos);
     EXPECT_NE(got.at(184).find(" align=centre "), std::string::npos);
     EXPECT_NE(got.at(186).find(" align=centre "), std::string::npos);
-    EXPECT_EQ(num(got.at(141), "named"), 11);
-    EXPECT_EQ(num(got.at(166), "named"), 8);
+    EXPECT_EQ(num(got.at(141), "image"), 11);
+    EXPECT_EQ(num(got.at(166), "image"), 8);
     // OK has the focus.
     EXPECT_EQ(num(controls(p).at(193), "focus"), 1);
     EXPECT_EQ(num(p.window(109), "w"), 355);
@@ -378,14 +378,14 @@ TEST(SettingsWindow, SoundAndAlarmWindowPreviews) {
   p.send("select 109 136 40");
   p.send("click 109 141");
   EXPECT_NE(p.expect(R"(^sound play builtin "Notification 1" volume=40 )"), "");
-  EXPECT_EQ(num(layout(p).at(141), "named"), 12) << "the stop image while it plays";
+  EXPECT_EQ(num(layout(p).at(141), "image"), 12) << "the stop image while it plays";
   EXPECT_EQ(num(controls(p).at(128), "enabled"), 0) << "the source is fixed while it plays";
   p.send("click 109 141");
   p.send("clock skip 1s");
   EXPECT_NE(p.expect("^sound (stop|end)"), "");
-  for (int tries = 0; tries < 20 && num(layout(p).at(141), "named") != 11; ++tries)
+  for (int tries = 0; tries < 20 && num(layout(p).at(141), "image") != 11; ++tries)
     p.send("pause 50ms");
-  EXPECT_EQ(num(layout(p).at(141), "named"), 11);
+  EXPECT_EQ(num(layout(p).at(141), "image"), 11);
   EXPECT_EQ(num(controls(p).at(128), "enabled"), 1);
   // The alarm window's test opens it; a second press closes it.
   p.send("select 109 110 5");

@@ -1,6 +1,7 @@
 // The colour picker's arithmetic and drawing without a window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "display/colourpicker.h"
@@ -150,6 +151,33 @@ TEST_F(Picker, FieldsAboveTheRangeCountAsTheLimit) {
   open(0);
   pickerFieldsChanged(p, 300, 160, 224, 999);
   EXPECT_EQ(p.current, 0xFFE0A0FFu);
+}
+
+}  // namespace
+
+namespace {
+
+// Every colour of a coarse grid comes back, within rounding, as the pixel
+// under the square's marker after it is decomposed: the square's position
+// and its base say the same colour as the channels.
+TEST_F(Picker, MarkerSitsOnTheColourForAGridOfColours) {
+  open(0);
+  int worst = 0;
+  for (int r = 0; r < 256; r += 15)
+    for (int g = 0; g < 256; g += 15)
+      for (int b = 0; b < 256; b += 15) {
+        pickerFieldsChanged(p, r, g, b, 255);
+        redrawColourPicker(p);
+        ASSERT_GE(p.sx, 0);
+        ASSERT_LE(p.sx, 255);
+        ASSERT_GE(p.sy, 0);
+        ASSERT_LE(p.sy, 255);
+        const uint32_t under = pixel(p.canvas, 44 + p.sx, 12 + p.sy);
+        const int want[3] = {r, g, b};
+        for (int i = 0; i < 3; ++i)
+          worst = std::max(worst, std::abs(static_cast<int>((under >> (8 * i)) & 0xFF) - want[i]));
+      }
+  EXPECT_LE(worst, 2);
 }
 
 }  // namespace

@@ -107,6 +107,29 @@ awaitPicker
 check "300 typed into red counts as 255 and OK returns the colour" \
   grep -q "^picked 0xC0E0A0FF" "$work/picked.txt"
 
+# A drag of the red bar beyond its end: the pointer is confined to the bar
+# meanwhile, and only red changes.
+openPicker 0x80402010
+driver mouse 240 down 100 285 >"$work/down.txt"
+driver mouse 240 move 360 285 >"$work/move.txt"
+driver mouse 240 up 360 285 >"$work/up.txt"
+cat "$work/down.txt" "$work/move.txt" "$work/up.txt"
+state=$(head -n1 "$work/state.txt")
+x0=$(sed -n 's/.* x=\(-\?[0-9]*\) .*/\1/p' <<<"$state")
+w=$(sed -n 's/.* w=\([0-9]*\) .*/\1/p' <<<"$state")
+y0=$(sed -n 's/.* y=\(-\?[0-9]*\) .*/\1/p' <<<"$state")
+h=$(sed -n 's/.* h=\([0-9]*\) .*/\1/p' <<<"$state")
+border=$(( (w - 368) / 2 ))
+left=$(( x0 + border + 44 )) top=$(( y0 + h - 368 - border + 280 ))
+check "the pointer is confined to the red bar during the drag" \
+  grep -q "clip=$left,$top,$((left + 256)),$((top + 10))" "$work/move.txt"
+check "the confinement ends with the drag" \
+  bash -c "! grep -q 'clip=$left,$top,' '$work/up.txt'"
+check "the fields show red at its end and the rest unchanged" test "$(fieldsOf)" = "255,32,64,128"
+driver press 240 5 >/dev/null
+awaitPicker
+check "OK returns the colour with only red changed" grep -q "^picked 0x804020FF" "$work/picked.txt"
+
 openPicker 0
 check "0 opens as 0xFFE0A030" test "$(fieldsOf)" = "48,160,224,255"
 driver key 240 alt+f4 >/dev/null

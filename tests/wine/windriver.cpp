@@ -12,6 +12,7 @@
 //   windriver key NUMBER COMBO
 //   windriver type NUMBER CONTROL TEXT
 //   windriver press NUMBER CONTROL
+//   windriver mouse NUMBER down|move|up X Y
 //   windriver profile SECTION KEY VALUE
 //   windriver link FILE
 //   windriver menu-open TIMEOUT_MS PROCESS_NAME
@@ -42,6 +43,10 @@
 // alt+space, return, escape, f1, ctrl+5, apps, alt+f4, ...) with SendInput.
 // type replaces the text of an entry as a user does who selects it all and
 // types: one WM_CHAR per character. press clicks a button (BM_CLICK).
+// mouse moves the pointer to client point X, Y of the window and presses
+// (down) or releases (up) the left button there, or only moves it with the
+// button as it is (move), with SendInput; it prints "mouse: X Y clip=L,T,R,B"
+// with the pointer's screen position and confinement afterwards.
 // profile writes KEY=VALUE into SECTION of the user's win.ini (as a setup
 // program registering a file type would) and prints "profile: KEY=VALUE".
 // link loads a shell link file through the shell's link object and prints
@@ -626,6 +631,39 @@ int commandPaintTime(int number, const std::wstring& combo, int target, DWORD ti
   }
 }
 
+int commandMouse(int number, const std::wstring& action, int x, int y) {
+  HWND window = numberedWindow(number);
+  if (!window) {
+    std::fprintf(stderr, "windriver: no window %d\n", number);
+    return 1;
+  }
+  DWORD flags = 0;
+  if (action == L"down") flags = MOUSEEVENTF_LEFTDOWN;
+  else if (action == L"up") flags = MOUSEEVENTF_LEFTUP;
+  else if (action != L"move") return 2;
+  POINT p{x, y};
+  ClientToScreen(window, &p);
+  SetCursorPos(p.x, p.y);
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = flags ? flags : MOUSEEVENTF_MOVE;
+  SendInput(1, &input, sizeof input);
+  // NOTE: sent messages come before input in a thread's queue, so the
+  // answer to WM_NULL alone does not prove the input handled; the input is
+  // given time to arrive first.
+  Sleep(100);
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+  POINT at{};
+  GetCursorPos(&at);
+  RECT clip{};
+  GetClipCursor(&clip);
+  std::printf("mouse: %ld %ld clip=%ld,%ld,%ld,%ld\n", at.x, at.y, clip.left, clip.top, clip.right,
+              clip.bottom);
+  std::fflush(stdout);
+  return 0;
+}
+
 int commandProfile(const std::wstring& section, const std::wstring& key, const std::wstring& value) {
   if (!WriteProfileStringW(section.c_str(), key.c_str(), value.c_str())) {
     std::fprintf(stderr, "windriver: cannot write [%s] %s\n", toUtf8(section).c_str(),
@@ -876,6 +914,10 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"press" && argc == 4) return commandPress(number(2), number(3));
   if (command == L"paint-time" && argc == 6)
     return commandPaintTime(number(2), argv[3], number(4), readTimeout(argc, argv, 5, 5000));
+  if (command == L"mouse" && argc == 6) {
+    const int result = commandMouse(number(2), argv[3], number(4), number(5));
+    if (result != 2) return result;
+  }
   if (command == L"profile" && argc == 5) return commandProfile(argv[2], argv[3], argv[4]);
   if (command == L"tray" && argc == 2) return commandTray();
   if (command == L"tray-tip" && argc <= 3) return commandTrayTip(readTimeout(argc, argv, 2, 5000));
@@ -898,6 +940,7 @@ int wmain(int argc, wchar_t** argv) {
                "       windriver key NUMBER COMBO\n"
                "       windriver type NUMBER CONTROL TEXT\n"
                "       windriver press NUMBER CONTROL\n"
+               "       windriver mouse NUMBER down|move|up X Y\n"
                "       windriver profile SECTION KEY VALUE\n"
                "       windriver backdrop RRGGBB\n"
                "       windriver paint-time NUMBER COMBO TARGET TIMEOUT_MS\n"

@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/image.h"
 #include "platform/system.h"
+#include "texts/catalog.h"
 #include "tool.h"
 
 namespace {
@@ -47,8 +48,15 @@ static int showPicker(const std::vector<std::string>& args) {
   uint32_t colour = 0;
   if (args.size() > 2 || (args.size() == 2 && !parseColour(args[1], colour))) return pickerUsage();
   plat::initPlatform();
-  const std::vector<std::string> labels = {"Colour", "Red", "Green", "Blue", "Alpha", "OK",
-                                           "Cancel"};
+  // The English texts the display page gives the picker for its first swatch.
+  setCurrentLanguage(2);
+  if (!loadLanguageCatalog()) {
+    std::fputs("tallbell-tool: the English catalog does not load\n", stderr);
+    return 1;
+  }
+  const std::vector<std::string> labels = {catalogText(77) + ": " + catalogText(72),
+                                           catalogText(78), catalogText(79), catalogText(80),
+                                           catalogText(81), "OK", catalogText(0)};
   std::printf("picked 0x%08X\n", pickColour(colour, labels, 0));
   return 0;
 }

@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "platform/gui.h"
 #include "platform/headless/internal.h"
+#include "platform/image.h"
 #include "platform/headless/objects.h"
 
 namespace headless {
@@ -317,14 +318,25 @@ void setControlImage(int window, int control, int image) {
   if (Control* c = findControlLocked(window, control)) c->image = image;
 }
 
+void setControlPicture(int window, int control, int image) {
+  std::lock_guard<std::mutex> g(clockMutex);
+  if (Control* c = findControlLocked(window, control)) c->picture = image;
+}
+
 }  // namespace plat
 
 namespace headless {
 
 int controlImage(int window, int control) {
-  std::lock_guard<std::mutex> g(clockMutex);
-  Control* c = findControlLocked(window, control);
-  return c ? c->image : 0;
+  int picture = 0, named = 0;
+  {
+    std::lock_guard<std::mutex> g(clockMutex);
+    Control* c = findControlLocked(window, control);
+    if (!c) return 0;
+    picture = c->picture;
+    named = c->image;
+  }
+  return picture ? picture : plat::namedImage(named);
 }
 
 }  // namespace headless

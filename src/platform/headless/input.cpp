@@ -9,7 +9,6 @@
 
 #include "base/text.h"
 #include "platform/gui.h"
-#include "platform/image.h"
 #include "platform/headless/internal.h"
 #include "platform/headless/objects.h"
 
@@ -436,12 +435,6 @@ int describeLayout(int window, std::vector<std::string>& lines) {
   Window* w = findWindowLocked(window);
   if (!w) return 0;
   auto n = [](int v) { return std::to_string(v); };
-  // The number an image is named by (button images, tray icons), 0 none.
-  auto imageName = [](int image) {
-    for (int number = 1; image && number < 256; ++number)
-      if (plat::namedImage(number) == image) return number;
-    return 0;
-  };
   for (const auto& [id, c] : w->controls) {
     std::string align = "-";
     if (c.flags & plat::CtlAlignLeft) align = "left";
@@ -453,7 +446,7 @@ int describeLayout(int window, std::vector<std::string>& lines) {
                     " clickable=" + n((c.flags & plat::CtlClickable) ? 1 : 0) + " min=" + n(c.minValue) +
                     " max=" + n(c.maxValue) + " maxlength=" + n(c.maxLength) +
                     " items=" + n(static_cast<int>(c.items.size())) + " dropwidth=" + n(c.dropWidth) +
-                    " image=" + n(c.image) + " named=" + n(imageName(c.image)) + " anchors=" + n(c.anchors) + " text=" + quote(c.text) +
+                    " image=" + n(c.image) + " anchors=" + n(c.anchors) + " text=" + quote(c.text) +
                     " tooltip=" + quote(c.tooltip) + " cue=" + quote(c.cue));
   }
   return 1;

@@ -150,7 +150,8 @@ int describeControls(int window, std::vector<std::string>& lines);
 int describeLayout(int window, std::vector<std::string>& lines);
 std::string describeTray();
 std::string describeCursor();
-// The image an image control or image button shows (0 none).
+// The image an image control or image button shows: its picture, else the
+// image named by its number (0 none).
 int controlImage(int window, int control);
 int describeMenu(int menu, std::vector<std::string>& lines);
 }  // namespace headless

@@ -873,20 +873,45 @@ void setDropDownWidth(int window, int control, int width) {
 
 void setControlImage(int window, int control, int image) {
   withControl(window, control, [image](const ControlRecord& c) {
+    HICON icon = win32::imageIcon(image);
+    if (!icon) return;
+    if (c.kind == CtlImage) {
+      SendMessageW(c.hwnd, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+    } else if (c.kind == CtlImageButton || c.kind == CtlImageToggle) {
+      SetWindowLongW(c.hwnd, GWL_STYLE, GetWindowLongW(c.hwnd, GWL_STYLE) | BS_ICON);
+      SendMessageW(c.hwnd, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+    }
+  });
+}
+
+namespace {
+// The icons setControlPicture made, by control window; each is released when
+// the next picture replaces it. (The named images' icons are kept for the run.)
+std::mutex pictureMutex;
+std::map<HWND, HICON> pictureIcons;
+}  // namespace
+
+void setControlPicture(int window, int control, int image) {
+  withControl(window, control, [image](const ControlRecord& c) {
     const bool button = c.kind == CtlImageButton || c.kind == CtlImageToggle;
     if (c.kind != CtlImage && !button) return;
-    // The control gets an icon of its own, made of the image's pixels as
-    // they are now; the icon it showed before is released.
     HICON icon = image ? win32::makeImageIcon(image) : nullptr;
     if (image && !icon) return;
-    LRESULT old = 0;
     if (button) {
       if (icon) SetWindowLongW(c.hwnd, GWL_STYLE, GetWindowLongW(c.hwnd, GWL_STYLE) | BS_ICON);
-      old = SendMessageW(c.hwnd, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+      SendMessageW(c.hwnd, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
     } else {
-      old = SendMessageW(c.hwnd, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+      SendMessageW(c.hwnd, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
     }
-    if (old) DestroyIcon(reinterpret_cast<HICON>(old));
+    HICON old = nullptr;
+    {
+      std::lock_guard<std::mutex> g(pictureMutex);
+      auto it = pictureIcons.find(c.hwnd);
+      if (it != pictureIcons.end()) old = it->second;
+      if (icon) pictureIcons[c.hwnd] = icon;
+      else if (it != pictureIcons.end()) pictureIcons.erase(it);
+    }
+    if (old) DestroyIcon(old);
   });
 }
 

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
-#include <vector>
 
 #include "platform/common/raster.h"
 #include "platform/image.h"
@@ -82,43 +81,8 @@ HICON imageIcon(int number) {
 }
 
 HICON makeImageIcon(int image) {
-  const int w = plat::imageWidth(image), h = plat::imageHeight(image);
-  const uint32_t* px = plat::imagePixels(image);
-  if (!px || w < 1 || h < 1) return nullptr;
-  BITMAPV5HEADER bi{};
-  bi.bV5Size = sizeof bi;
-  bi.bV5Width = w;
-  bi.bV5Height = -h;  // top-down, as the image's rows
-  bi.bV5Planes = 1;
-  bi.bV5BitCount = 32;
-  bi.bV5Compression = BI_BITFIELDS;
-  bi.bV5RedMask = 0x00FF0000;
-  bi.bV5GreenMask = 0x0000FF00;
-  bi.bV5BlueMask = 0x000000FF;
-  bi.bV5AlphaMask = 0xFF000000;
-  void* bits = nullptr;
-  HDC screen = GetDC(nullptr);
-  HBITMAP colour = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS,
-                                    &bits, nullptr, 0);
-  ReleaseDC(nullptr, screen);
-  if (!colour) return nullptr;
-  // Icons take straight alpha in 0xAARRGGBB words; a 24-bit image is opaque.
-  const uint32_t alphaFill = plat::imageBits(image) == 24 ? 0xFF000000u : 0u;
-  uint32_t* out = static_cast<uint32_t*>(bits);
-  for (int i = 0; i < w * h; ++i) {
-    const uint32_t c = px[i];
-    out[i] = ((c & 0xFF000000u) | alphaFill) | (c & 0xFFu) << 16 | (c & 0xFF00u) |
-             ((c >> 16) & 0xFFu);
-  }
-  // NOTE: with an alpha channel in the colour bitmap the mask is not used
-  // for drawing, but CreateIconIndirect still wants one.
-  std::vector<unsigned char> maskBits(static_cast<size_t>((w + 15) / 16 * 2) * h, 0);
-  HBITMAP mask = CreateBitmap(w, h, 1, 1, maskBits.data());
-  ICONINFO info{TRUE, 0, 0, mask, colour};
-  HICON icon = mask ? CreateIconIndirect(&info) : nullptr;
-  if (mask) DeleteObject(mask);
-  DeleteObject(colour);
-  return icon;
+  const raster::Image* im = raster::findImage(image);
+  return im ? makeIcon(*im) : nullptr;
 }
 
 }  // namespace win32
