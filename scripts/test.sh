@@ -30,11 +30,11 @@ if [ "$(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 28)" -gt 28 ] &&
 fi
 "${noRandom[@]}" ctest --preset tsan -j "$jobs"
 
-# The fuzzers for a short while, and the dial tool over bad inputs under ASan and UBSan.
+# The fuzzers for a short while, and the dial and picker tools over bad inputs under ASan and UBSan.
 echo "== fuzzers" >&2
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
-ctest --test-dir build/fuzz -R '^(fuzz_|dial-inputs$)' -j "$jobs" --output-on-failure
+ctest --test-dir build/fuzz -R '^(fuzz_|dial-inputs$|picker-inputs$)' -j "$jobs" --output-on-failure
 
 echo "== Windows build" >&2
 TALLBELL_WIN_DEPS=$(scripts/win-deps.sh | tail -n1)

@@ -2,6 +2,8 @@
 
 #include "app/autostart.h"
 #include "app/ids.h"
+#include "app/panelids.h"
+#include "app/settingswindow.h"
 #include "app/startup.h"
 #include "app/tray.h"
 #include "app/windows.h"
@@ -13,6 +15,7 @@
 #include "texts/catalog.h"
 #include "texts/languagefile.h"
 #include "timer/countdown.h"
+#include "timer/panel.h"
 #include "timer/presets.h"
 #include "timer/settings.h"
 
@@ -35,11 +38,14 @@ static void mainMenuEvent(int id) {
     case 2:
     case 57:
       if (selectedPreset > 0) {
+        readPanel();
         storeCurrentInto(selectedPreset);
         savePresets();
       }
       break;
+    case 14: nextSettingsPage(); break;
     case 18: showWindowPart(MainWindow, 0, 1); break;
+    case OkButton: settingsOk(); break;
     case 47:
       plat::deleteFile(settingsLocation.languageFile);
       showInfo(catalogText(182));
@@ -48,7 +54,7 @@ static void mainMenuEvent(int id) {
     case 46: offerAutostart(); break;
     // The help topics, the settings pages and the presets and agreement
     // dialogs come with their windows.
-    case 13: case 14: case 58: case 71: case 72: case 73: case 74: case 75: case 78:
+    case 13: case 58: case 71: case 72: case 73: case 74: case 75: case 78:
     case 79:
       break;
     default: sharedMenuHandler(id); break;
@@ -95,6 +101,9 @@ void mainLoop() {
         if (ev.detail == CustomEventSetState) plat::setControlState(MainWindow, ev.control, ev.value);
         break;
       case plat::EventMenu: mainMenuEvent(ev.control); break;
+      case plat::EventControl:
+        if (ev.window == MainWindow) settingsControlEvent(ev.control, ev.detail);
+        break;
       case plat::EventTray:
         if (ev.control == TrayIcon) trayEvent(ev.detail, ev.time);
         break;

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "app/menus.h"
+#include "app/panelids.h"
+#include "app/settingswindow.h"
 #include "app/startup.h"
 #include "app/uihelpers.h"
 #include "base/text.h"
@@ -18,6 +20,7 @@
 #include "texts/catalog.h"
 #include "timer/alarm.h"
 #include "timer/countdown.h"
+#include "timer/panel.h"
 #include "timer/timeentry.h"
 
 std::atomic<int> mainWindowVisible{0};
@@ -113,6 +116,7 @@ void showWindowPart(int target, int show, int activate, int owner, int mode) {
         if (mainWindowVisible) return;
         mainWindowVisible = 1;
         saveViewSettings(1);
+        fillPanel();
         plat::showWindow(MainWindow, 1, activate);
       } else {
         if (!mainWindowVisible) return;
@@ -176,6 +180,7 @@ void applyPresetFromMenu(int n) {
   if (mainWindowVisible) {
     stopSound = 1;
     closeAlarmWindow = 1;
+    fillPanel();
   }
 }
 
@@ -388,6 +393,9 @@ int createMainWindow() {
   plat::addShortcut(MainWindow, plat::KeyF1, 0, 13);
   plat::addShortcut(MainWindow, plat::KeyTab, plat::ModCtrl, 14);
   plat::addShortcut(MainWindow, plat::KeyEscape, 0, 18);
+  // Return is the OK button, as in a dialog.
+  plat::addShortcut(MainWindow, plat::KeyReturn, 0, OkButton);
+  buildSettingsPanel();
   return 1;
 }
 

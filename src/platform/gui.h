@@ -73,6 +73,12 @@ void cursorPos(int& x, int& y);
 void showCursor(int on);
 // Confines the pointer to r; with r null frees it.
 void clipCursor(const Rect* r);
+// The rectangle the pointer is confined to now (the whole screen when free).
+void cursorClipRect(Rect& r);
+// Screen position of the window's client-area origin; 0 if no such window.
+int clientOrigin(int window, int& x, int& y);
+// The system's colour of button faces and dialog backgrounds, 0x00BBGGRR.
+uint32_t buttonFaceColour();
 
 // Controls.
 //  - A user's edit of an entry raises EventControl/ControlChanged; texts that
@@ -114,6 +120,8 @@ int controlState(int window, int control);
 void enableControl(int window, int control, int on);
 void showControl(int window, int control, int on);
 void setControlBounds(int window, int control, int x, int y, int width, int height);
+// Width and height of a control; returns 0 (and 0 x 0) for a missing control.
+int controlSize(int window, int control, int& width, int& height);
 void setFocus(int window, int control);
 int focusedControl(int window);
 void setTooltip(int window, int control, const std::string& text);
@@ -125,6 +133,10 @@ int listCount(int window, int control);
 std::string listItemText(int window, int control, int index);
 void setDropDownWidth(int window, int control, int width);
 void setControlImage(int window, int control, int image);
+// Shows an image handle of image.h (not a number given with nameImage) on an
+// image control or image button, with its pixels as they are at this call;
+// set it again after drawing into the image. 0 takes it off.
+void setControlPicture(int window, int control, int image);
 void setControlFont(int window, int control, int font);
 enum Anchor { AnchorLeft = 1, AnchorTop = 2, AnchorRight = 4, AnchorBottom = 8 };
 void anchorControl(int window, int control, int anchors);
@@ -164,11 +176,13 @@ void removeShortcuts(int window);
 // Events. Mouse events carry client coordinates in x, y. EventWheel carries
 // the signed wheel delta (120 a notch) in detail. EventOtherActivated tells a
 // window that it lost the activation to another window (of this program or
-// not). EventTimer carries the timer id in control.
+// not). EventTimer carries the timer id in control. EventMouseMove comes only
+// while the left button is held down (drags); EventLeftUp when it is released.
 enum EventType {
   EventTimeout = 0, EventMenu, EventControl, EventClose, EventOtherActivated, EventLeftDown,
   EventLeftDouble, EventRightDown, EventMiddleDown, EventWheel, EventTimer, EventTray,
-  EventCustom, EventDisplayChanged, EventTaskbarCreated, EventDragEnded,
+  EventCustom, EventDisplayChanged, EventTaskbarCreated, EventDragEnded, EventMouseMove,
+  EventLeftUp,
 };
 enum ControlEvent { ControlChanged = 1, ControlFocus, ControlBlur, ControlClicked };
 enum TrayEvent { TrayLeftDown = 1, TrayLeftDouble, TrayRightDown, TrayMiddleDown, TrayRightDouble };

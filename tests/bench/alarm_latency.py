@@ -21,6 +21,8 @@ import sys
 import tempfile
 import time
 
+from headless_env import headless_env
+
 
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build/headless"
@@ -28,11 +30,7 @@ def main():
     program = os.path.join(build, "src", "tallbell-headless")
     tool = os.path.join(build, "tools", "tallbell-tool", "tallbell-tool")
     with tempfile.TemporaryDirectory() as work:
-        env = dict(os.environ)
-        for key in ("PROGRAM", "APPDATA", "STARTUP", "RUNTIME"):
-            path = os.path.join(work, key.lower())
-            os.makedirs(path)
-            env[f"TALLBELL_{key}_DIR"] = path
+        env = headless_env(work)
         os.makedirs(os.path.join(work, "appdata", "Tallbell"))
         subprocess.run([tool, "presets", "write", os.path.join(work, "appdata", "Tallbell", "Presets"),
                         "notifyFlags=0", "endAction=0", "alarmRepeatMode=2"] + sys.argv[3:], check=True)

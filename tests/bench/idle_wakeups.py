@@ -16,6 +16,8 @@ import sys
 import tempfile
 import time
 
+from headless_env import headless_env
+
 
 def thread_switches(pid):
     out = {}
@@ -66,11 +68,7 @@ def main():
     seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 60.0
     program = os.path.join(build, "src", "tallbell-headless")
     with tempfile.TemporaryDirectory() as work:
-        env = dict(os.environ)
-        for key in ("PROGRAM", "APPDATA", "STARTUP", "RUNTIME"):
-            path = os.path.join(work, key.lower())
-            os.makedirs(path)
-            env[f"TALLBELL_{key}_DIR"] = path
+        env = headless_env(work)
         proc = subprocess.Popen([program, "-LicenseAgree"], stdin=subprocess.PIPE,
                                 stdout=subprocess.DEVNULL, env=env, text=True)
 

@@ -151,11 +151,26 @@ TEST(Driver, InputErrorsAreReported) {
       {"query controls 4242", "error no window 4242"},
       {"select 195 198 1", "error control 198 has no choice"},
       {"drag 194 1", "error unknown command: drag 194 1"},
+      {"picture 4242 1 /nonexistent/x.png", "error no window 4242"},
+      {"picture 195 4242 /nonexistent/x.png", "error no control 4242 in window 195"},
+      {"picture 195 196 /nonexistent/x.png", "error no image on control 196"},
   };
   for (const auto& c : cases) {
     s.send(c.command);
     EXPECT_EQ(s.expect("^error "), c.error) << c.command;
   }
+}
+
+
+TEST(Driver, CursorIsQueried) {
+  Folders f;
+  Session s({"-LicenseAgree"}, f.env());
+  s.send("start");
+  s.send("query cursor");
+  EXPECT_EQ(s.expect("^state cursor "), "state cursor x=960 y=540 shown=0 clipped=0 clip=0,0,0,0");
+  s.send("pointer 5 6");
+  s.send("query cursor");
+  EXPECT_EQ(s.expect("^state cursor "), "state cursor x=5 y=6 shown=0 clipped=0 clip=0,0,0,0");
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ class Program {
  public:
   explicit Program(const std::vector<std::string>& fields = {},
                    const std::string& clock = "2026-12-18 10:00:00",
-                   const std::map<std::string, std::string>& extraEnv = {}) {
+                   const std::map<std::string, std::string>& extraEnv = {},
+                   const std::vector<std::string>& beforeStart = {}) {
     std::string command = std::string(TALLBELL_TOOL) + " presets write '" +
                           f.appData.file("Tallbell") + "/Presets'";
     // Quiet by default: no balloons unless a test asks for them.
@@ -29,6 +30,7 @@ class Program {
     for (const auto& [k, v] : extraEnv) env[k] = v;
     s = std::make_unique<Session>(std::vector<std::string>{"-LicenseAgree"}, env);
     s->send("clock set " + clock);
+    for (const std::string& line : beforeStart) s->send(line);
     s->send("start");
   }
   ~Program() {

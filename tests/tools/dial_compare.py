@@ -10,6 +10,7 @@ rim's soft edge are blends. Prints one line per check; exit code 1 on a failure.
 """
 import json, math, struct, sys
 from rgbapng import readRgbaPng
+from xwdscreen import readXwd
 
 def readXwdPixel(path, x, y):
     data = open(path, "rb").read()
@@ -39,21 +40,6 @@ x0, y0, tol = int(x0), int(y0), int(tol)
 bg = (int(desktop[0:2], 16), int(desktop[2:4], 16), int(desktop[4:6], 16))
 layout = json.load(open(layoutFile))
 C = layout["centre"]
-
-def readXwd(path):
-    data = open(path, "rb").read()
-    h = struct.unpack(">25I", data[:100])
-    headerSize, width, height, byteOrder, bpp, bpl = h[0], h[4], h[5], h[7], h[11], h[12]
-    masks, ncolours = h[14:17], h[19]
-    if bpp != 32:
-        sys.exit("screen is %d bits per pixel" % bpp)
-    start = headerSize + ncolours * 12
-    fmt = "<" if byteOrder == 0 else ">"
-    shifts = [(m & -m).bit_length() - 1 for m in masks]
-    def pixel(x, y):
-        v = struct.unpack_from(fmt + "I", data, start + y * bpl + 4 * x)[0]
-        return tuple((v & m) >> s for m, s in zip(masks, shifts))
-    return width, height, pixel
 
 def readPng(path):
     w, h, rows = readRgbaPng(path)

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -209,6 +210,24 @@ TEST_F(Win32Gui, ProgramTextRaisesNoEventTypingDoes) {
   plat::setControlText(w, 10, "12345");
   EXPECT_EQ(plat::controlText(w, 10), "12345") << "the limit is the user's, not the program's";
 
+  // Pasted text goes in only when it is digits through and through.
+  auto paste = [w, entry](const wchar_t* text) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    const size_t bytes = (wcslen(text) + 1) * sizeof(wchar_t);
+    HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    std::memcpy(GlobalLock(data), text, bytes);
+    GlobalUnlock(data);
+    SetClipboardData(CF_UNICODETEXT, data);
+    CloseClipboard();
+    plat::setControlText(w, 10, "");
+    SendMessageW(entry, WM_PASTE, 0, 0);
+  };
+  paste(L"4a2");
+  EXPECT_EQ(plat::controlText(w, 10), "");
+  paste(L"42");
+  EXPECT_EQ(plat::controlText(w, 10), "42");
+
   // Cue texts need version 6 of the common controls.
   plat::setCueText(w, 10, "hint");
   wchar_t cue[16] = {};
@@ -285,6 +304,14 @@ TEST_F(Win32Gui, ShortcutsTakeTheirKeysOnly) {
   press(WM_KEYDOWN, 'A', 0);
   EXPECT_EQ(menuIds(), std::vector<int>{});
   EXPECT_EQ(plat::controlText(w, 10), "a");
+
+  // Alt and a button's mnemonic letter click it, unless a shortcut takes the key.
+  ASSERT_EQ(addControl(w, 11, plat::CtlCheckBox, 10, 40, 80, 20, "&Start"), 1);
+  collectEvents(50);
+  press(WM_SYSKEYDOWN, 'S', 1 << 29);
+  const std::vector<plat::Event> clicked = collectEvents(50);
+  EXPECT_EQ(countOf(clicked, plat::EventControl, 11, plat::ControlClicked), 1);
+  EXPECT_EQ(plat::controlState(w, 11), 1);
 
   plat::removeShortcuts(w);
   press(WM_KEYDOWN, VK_RETURN, 0);

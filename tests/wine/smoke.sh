@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Smoke test of the real Windows program under Wine on a virtual X display,
 # driven from outside as a user would (windriver.exe):
-#   - with fresh settings it shows the display window and nothing else;
+#   - with the factory settings it shows the display window and nothing else;
 #   - Ctrl+A on the display window opens the quick panel beside it, with the
 #     focus in the minutes field;
 #   - typing 1 and pressing Return starts a countdown of one minute, which
@@ -11,11 +11,18 @@
 #     button, and the display window's title says so;
 #   - after the alarm cycles the window goes and the panel is idle again;
 #   - the alarm is heard: nothing sounds before the target, and each of the
-#     three alarm cycles of the fresh settings plays the built-in sound,
+#     three alarm cycles of the factory settings plays the built-in sound,
 #     recorded from the sound server Wine plays to (tests/wine/pulse.sh;
-#     without PulseAudio this check is left out).
+#     without PulseAudio this check is left out);
+#   - Ctrl+X on the display window opens the settings window; Ctrl+Tab walks
+#     its six pages, a value is changed on each, Ctrl+S saves them into the
+#     selected preset (Alt+S, a mnemonic, ticks the auto-start box on the
+#     way) and Return is OK: the presets file holds the values, and
+#     the window, opened again, shows them as the current settings. The time
+#     from the key to the window's first complete paint is printed, for the
+#     opening and for each page.
 #
-#   tests/wine/smoke.sh TALLBELL_EXE WINDRIVER_EXE
+#   tests/wine/smoke.sh TALLBELL_EXE WINDRIVER_EXE TOOL_EXE
 #
 # The countdown is started in second 59 of a minute, where no extra minute is
 # added, so its target is one second away (a minute more when the machine is
@@ -25,10 +32,11 @@
 # Exit code 0 passed, 1 failed, 77 skipped (no X server could be started).
 set -uo pipefail
 
-[ $# -eq 2 ] || { echo "usage: smoke.sh TALLBELL_EXE WINDRIVER_EXE" >&2; exit 2; }
+[ $# -eq 3 ] || { echo "usage: smoke.sh TALLBELL_EXE WINDRIVER_EXE TOOL_EXE" >&2; exit 2; }
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 program=$(realpath "$1")
 driverExe=$(realpath "$2")
+toolExe=$(realpath "$3")
 # shellcheck source=SCRIPTDIR/session.sh
 . "$here/session.sh"
 # shellcheck source=SCRIPTDIR/pulse.sh
@@ -73,6 +81,12 @@ startPrefix
 mkdir -p "$work/app"
 cp "$program" "$work/app/Tallbell.exe"
 exe=$work/app/Tallbell.exe
+# A presets file whose selected preset 1 holds the factory settings, so that
+# Ctrl+S in the settings window has a preset to save into.
+appData=$(ls -d "$WINEPREFIX"/drive_c/users/*/AppData/Roaming 2>/dev/null | grep -v /Public/ | head -n1)
+mkdir -p "$appData/Tallbell"
+"$wineRun" "$toolExe" presets write "$appData/Tallbell/Presets" >/dev/null 2>&1 ||
+  fail "the presets file cannot be written"
 
 # --- start-up ----------------------------------------------------------------
 [ "$sound" = 1 ] && startMark=$(recordingMark)
@@ -203,6 +217,78 @@ if [ "$sound" = 1 ]; then
     END { print (early ? "early " : "") n + 0 }' <<<"$heard")
   check "each of the 3 alarm cycles is heard, none before the target (cycles heard: $cycles)" \
     test "$cycles" = 3
+fi
+
+# --- the settings window -----------------------------------------------------------
+# Opens it, walks the pages and changes one value on each: page 0 repeats
+# until stopped, page 1 has no sound, page 2 shows the target hands, page 3
+# does not raise the dial at the alarm, page 4 adds the start balloon, page 5
+# starts 25 minutes (typing them selects the minutes option).
+opened=$(driver paint-time 194 ctrl+x 109 5000 | sed -n 's/^painted: //p')
+if [ -z "$opened" ]; then
+  fail "Ctrl+X on the display window does not open the settings window"
+else
+  echo "settings window painted $opened after Ctrl+X"
+  check "the settings window shows page 0 first" \
+    grep -q 'value=0 ' <<<"$(controlLine "$(driver controls 109)" 110)"
+  changes=("press 113" "press 130" "press 157" "press 171" "press 173" "type 184 25")
+  for page in 0 1 2 3 4 5; do
+    controls=$(driver controls 109)
+    check "Ctrl+Tab reached page $page" grep -q "value=$page " <<<"$(controlLine "$controls" 110)"
+    read -r action id text <<<"${changes[$page]}"
+    if [ "$action" = press ]; then
+      check "control $id is shown on page $page" \
+        grep -q 'visible=1 enabled=1' <<<"$(controlLine "$controls" "$id")"
+      driver press 109 "$id" >/dev/null
+    else
+      driver type 109 "$id" "$text" >/dev/null
+    fi
+    sleep 0.2
+    if [ "$page" -lt 5 ]; then
+      switched=$(driver paint-time 109 ctrl+tab 109 3000 | sed -n 's/^painted: //p')
+      echo "page $((page + 1)) painted $switched after Ctrl+Tab"
+      [ -n "$switched" ] || fail "Ctrl+Tab does not switch from page $page"
+    fi
+  done
+  controls=$(driver controls 109)
+  check "typing the minutes selects the minutes option" \
+    grep -q 'checked=1' <<<"$(controlLine "$controls" 182)"
+  check "the auto-start box is enabled with a start mode" \
+    grep -q 'enabled=1' <<<"$(controlLine "$controls" 188)"
+  driver key 109 alt+s >/dev/null
+  sleep 0.2
+  check "Alt+S, the mnemonic of the auto-start box, ticks it" \
+    grep -q 'checked=1' <<<"$(controlLine "$(driver controls 109)" 188)"
+  driver key 109 ctrl+s >/dev/null
+  sleep 0.5
+  driver key 109 return >/dev/null
+  if driver wait 109 hidden 3000 >/dev/null; then pass "Return is OK and hides the settings window"
+  else fail "the settings window stays open after Return"; fi
+  presetsJson=$("$wineRun" "$toolExe" presets dump "$appData/Tallbell/Presets" 2>/dev/null | tr -d '\r')
+  # The selected preset's settings, one "name": value per line.
+  selected=$(sed -n 's/.*"selectedPreset": *\([0-9]*\).*/\1/p' <<<"$presetsJson" | head -n1)
+  saved=$(python3 -c '
+import json, sys
+data = json.loads(sys.stdin.read())
+preset = data["presets"][data["selectedPreset"]]["settings"]
+for k, v in preset.items(): print(f"{k}={v}")' <<<"$presetsJson" 2>/dev/null)
+  echo "selected preset $selected saved:" $(grep -E '^(alarmRepeatMode|soundSource|showTargetHands|raiseDisplayOnAlarm|notifyFlags|startMode|startMinutes)=' <<<"$saved")
+  for want in alarmRepeatMode=2 soundSource=3 showTargetHands=1 raiseDisplayOnAlarm=0 notifyFlags=11 \
+    startMode=1 startMinutes=25 autoStart=1; do
+    check "the presets file holds $want" grep -qx "$want" <<<"$saved"
+  done
+  # The current settings, as the window shows them when it opens again.
+  driver key 194 ctrl+x >/dev/null
+  driver wait 109 visible 3000 >/dev/null
+  controls=$(driver controls 109)
+  for id in 113 130 157 173 182; do
+    check "control $id is checked after OK" grep -q 'checked=1' <<<"$(controlLine "$controls" "$id")"
+  done
+  check "control 171 is cleared after OK" grep -q 'checked=0' <<<"$(controlLine "$controls" 171)"
+  check "the start minutes are 25" grep -q 'text="25"$' <<<"$(controlLine "$controls" 184)"
+  driver key 109 escape >/dev/null
+  if driver wait 109 hidden 3000 >/dev/null; then pass "Escape hides the settings window"
+  else fail "the settings window stays open after Escape"; fi
 fi
 
 echo "smoke test took $(since "$started") s after the prefix"

@@ -12,10 +12,12 @@
 //   windriver key NUMBER COMBO
 //   windriver type NUMBER CONTROL TEXT
 //   windriver press NUMBER CONTROL
+//   windriver mouse NUMBER down|move|up X Y
 //   windriver profile SECTION KEY VALUE
 //   windriver link FILE
 //   windriver menu-open TIMEOUT_MS PROCESS_NAME
 //   windriver backdrop RRGGBB
+//   windriver paint-time NUMBER COMBO TARGET TIMEOUT_MS
 //   windriver tray
 //   windriver tray-tip [TIMEOUT_MS]
 //   windriver tray-click left|double|right|middle
@@ -34,11 +36,17 @@
 // or "window N missing". wait polls every 20 ms until the window is visible,
 // hidden (or missing), exists or is gone, then prints its state line and
 // "at: HH:MM:SS.mmm" (local time). controls prints one line per child:
-//   control ID class=CLASS visible=0|1 enabled=0|1 checked=0|1 focus=0|1 text="..."
+//   control ID class=CLASS visible=0|1 enabled=0|1 checked=0|1 focus=0|1 value=N text="..."
+// (value: the selected item of a combo box, the selected page of a tab
+// control, the position of a track bar; -1 for other controls).
 // key brings the window to the foreground and presses COMBO (ctrl+a,
 // alt+space, return, escape, f1, ctrl+5, apps, alt+f4, ...) with SendInput.
 // type replaces the text of an entry as a user does who selects it all and
 // types: one WM_CHAR per character. press clicks a button (BM_CLICK).
+// mouse moves the pointer to client point X, Y of the window and presses
+// (down) or releases (up) the left button there, or only moves it with the
+// button as it is (move), with SendInput; it prints "mouse: X Y clip=L,T,R,B"
+// with the pointer's screen position and confinement afterwards.
 // profile writes KEY=VALUE into SECTION of the user's win.ini (as a setup
 // program registering a file type would) and prints "profile: KEY=VALUE".
 // link loads a shell link file through the shell's link object and prints
@@ -50,6 +58,10 @@
 // backdrop covers the screen with a window of one colour below every other
 // window, as a desktop background, prints "backdrop: ready" once it is shown
 // and runs until it is killed.
+// paint-time presses COMBO on window NUMBER and measures the time until
+// window TARGET is shown (or, when it was shown before, until its tab control
+// shows another page) and nothing of it or its visible controls is left to
+// paint; prints "painted: MS ms".
 // tray prints where the shell's notification area and the program's icon in
 // it are ("tray: visible=V x= y= w= h= icon=X,Y"); tray-tip rests the pointer
 // on the icon and prints its tooltip ("tip: TEXT"); tray-click presses a
@@ -415,6 +427,19 @@ HWND focusOf(HWND window) {
   return info.hwndFocus;
 }
 
+// The selected item, page or position of a list, tab or track bar control; -1 otherwise.
+int controlValue(HWND child) {
+  const std::wstring kind = className(child);
+  UINT message = 0;
+  if (_wcsicmp(kind.c_str(), L"ComboBox") == 0) message = CB_GETCURSEL;
+  else if (_wcsicmp(kind.c_str(), L"SysTabControl32") == 0) message = 0x130B;  // TCM_GETCURSEL
+  else if (_wcsicmp(kind.c_str(), L"msctls_trackbar32") == 0) message = WM_USER;  // TBM_GETPOS
+  if (!message) return -1;
+  DWORD_PTR value = static_cast<DWORD_PTR>(-1);
+  SendMessageTimeoutW(child, message, 0, 0, SMTO_ABORTIFHUNG, 2000, &value);
+  return static_cast<int>(static_cast<LRESULT>(value));
+}
+
 int commandControls(int number) {
   HWND window = numberedWindow(number);
   if (!window) {
@@ -431,10 +456,10 @@ int commandControls(int number) {
       SendMessageTimeoutW(child, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 2000, &state);
       checked = state == BST_CHECKED;
     }
-    std::printf("control %d class=%s visible=%d enabled=%d checked=%d focus=%d text=%s\n",
+    std::printf("control %d class=%s visible=%d enabled=%d checked=%d focus=%d value=%d text=%s\n",
                 GetDlgCtrlID(child), toUtf8(kind).c_str(), IsWindowVisible(child) ? 1 : 0,
                 IsWindowEnabled(child) ? 1 : 0, checked, child == focus ? 1 : 0,
-                quoted(windowText(child)).c_str());
+                controlValue(child), quoted(windowText(child)).c_str());
   }
   std::fflush(stdout);
   return 0;
@@ -482,7 +507,8 @@ int bringToForeground(HWND window) {
   return GetForegroundWindow() == window;
 }
 
-int commandKey(int number, const std::wstring& combo) {
+// sentAt, when given, receives the performance counter just before the keys go.
+int commandKey(int number, const std::wstring& combo, LARGE_INTEGER* sentAt = nullptr) {
   HWND window = numberedWindow(number);
   if (!window) {
     std::fprintf(stderr, "windriver: no window %d\n", number);
@@ -519,6 +545,7 @@ int commandKey(int number, const std::wstring& combo) {
   inputs.push_back(keyInput(key, true));
   for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
     inputs.push_back(keyInput(*it, true));
+  if (sentAt) QueryPerformanceCounter(sentAt);
   const UINT sent = SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
   if (sent != inputs.size()) {
     std::fprintf(stderr, "windriver: SendInput sent %u of %u inputs\n", sent,
@@ -556,6 +583,83 @@ int commandPress(int number, int control) {
   DWORD_PTR ignored = 0;
   SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
   std::printf("pressed: %d\n", control);
+  std::fflush(stdout);
+  return 0;
+}
+
+// The page a window's tab control shows, -1 without one.
+int shownPage(HWND window) {
+  for (HWND child : children(window))
+    if (GetParent(child) == window && _wcsicmp(className(child).c_str(), L"SysTabControl32") == 0)
+      return controlValue(child);
+  return -1;
+}
+
+// 1 when the window and each of its visible controls have nothing left to paint.
+int fullyPainted(HWND window) {
+  if (GetUpdateRect(window, nullptr, FALSE)) return 0;
+  for (HWND child : children(window))
+    if (IsWindowVisible(child) && GetUpdateRect(child, nullptr, FALSE)) return 0;
+  return 1;
+}
+
+int commandPaintTime(int number, const std::wstring& combo, int target, DWORD timeoutMs) {
+  HWND before = numberedWindow(target);
+  const bool wasShown = before && IsWindowVisible(before);
+  const int page = wasShown ? shownPage(before) : -1;
+  LARGE_INTEGER frequency, start, now;
+  QueryPerformanceFrequency(&frequency);
+  const int pressed = commandKey(number, combo, &start);
+  if (pressed) return pressed;
+  for (;;) {
+    QueryPerformanceCounter(&now);
+    const double ms = 1000.0 * static_cast<double>(now.QuadPart - start.QuadPart) /
+                      static_cast<double>(frequency.QuadPart);
+    HWND window = numberedWindow(target);
+    if (window && IsWindowVisible(window) && (!wasShown || shownPage(window) != page) &&
+        fullyPainted(window)) {
+      std::printf("painted: %.1f ms\n", ms);
+      std::fflush(stdout);
+      return 0;
+    }
+    if (ms > timeoutMs) {
+      std::fprintf(stderr, "windriver: window %d not painted within %lu ms\n", target,
+                   static_cast<unsigned long>(timeoutMs));
+      return 1;
+    }
+    Sleep(1);
+  }
+}
+
+int commandMouse(int number, const std::wstring& action, int x, int y) {
+  HWND window = numberedWindow(number);
+  if (!window) {
+    std::fprintf(stderr, "windriver: no window %d\n", number);
+    return 1;
+  }
+  DWORD flags = 0;
+  if (action == L"down") flags = MOUSEEVENTF_LEFTDOWN;
+  else if (action == L"up") flags = MOUSEEVENTF_LEFTUP;
+  else if (action != L"move") return 2;
+  POINT p{x, y};
+  ClientToScreen(window, &p);
+  SetCursorPos(p.x, p.y);
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = flags ? flags : MOUSEEVENTF_MOVE;
+  SendInput(1, &input, sizeof input);
+  // NOTE: sent messages come before input in a thread's queue, so the
+  // answer to WM_NULL alone does not prove the input handled; the input is
+  // given time to arrive first.
+  Sleep(100);
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+  POINT at{};
+  GetCursorPos(&at);
+  RECT clip{};
+  GetClipCursor(&clip);
+  std::printf("mouse: %ld %ld clip=%ld,%ld,%ld,%ld\n", at.x, at.y, clip.left, clip.top, clip.right,
+              clip.bottom);
   std::fflush(stdout);
   return 0;
 }
@@ -808,6 +912,12 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"key" && argc == 4) return commandKey(number(2), argv[3]);
   if (command == L"type" && argc == 5) return commandType(number(2), number(3), argv[4]);
   if (command == L"press" && argc == 4) return commandPress(number(2), number(3));
+  if (command == L"paint-time" && argc == 6)
+    return commandPaintTime(number(2), argv[3], number(4), readTimeout(argc, argv, 5, 5000));
+  if (command == L"mouse" && argc == 6) {
+    const int result = commandMouse(number(2), argv[3], number(4), number(5));
+    if (result != 2) return result;
+  }
   if (command == L"profile" && argc == 5) return commandProfile(argv[2], argv[3], argv[4]);
   if (command == L"tray" && argc == 2) return commandTray();
   if (command == L"tray-tip" && argc <= 3) return commandTrayTip(readTimeout(argc, argv, 2, 5000));
@@ -830,8 +940,10 @@ int wmain(int argc, wchar_t** argv) {
                "       windriver key NUMBER COMBO\n"
                "       windriver type NUMBER CONTROL TEXT\n"
                "       windriver press NUMBER CONTROL\n"
+               "       windriver mouse NUMBER down|move|up X Y\n"
                "       windriver profile SECTION KEY VALUE\n"
                "       windriver backdrop RRGGBB\n"
+               "       windriver paint-time NUMBER COMBO TARGET TIMEOUT_MS\n"
                "       windriver tray\n"
                "       windriver tray-tip [TIMEOUT_MS]\n"
                "       windriver tray-click left|double|right|middle\n"

@@ -14,11 +14,13 @@ static int usage() {
       "                                (presets=N: N presets, selected=N, name=TEXT of preset 1)\n"
       "  path resolve PATH BASE        PATH made absolute against the folder BASE\n"
       "  texts dump program|0..8       the program strings or a language catalog\n"
+      "  texts language FILE 0..8      a language settings file choosing that language\n"
       "  sound list                    the built-in sounds (index, name, rate)\n"
       "  sound render INDEX|NAME OUT   writes a built-in sound as a WAV file\n"
       "  sound play FILE|INDEX|NAME [--volume V] [--pan P] [--limit S]\n"
       "                                plays a sound through the alarm player\n"
-      "  dial layout|render ...        the dial's style as JSON, or a frame as PNG\n",
+      "  dial layout|render ...        the dial's style as JSON, or a frame as PNG\n"
+      "  picker render COLOUR OUT.png  the colour picker's strip and square as PNG\n",
       stderr);
   return 2;
 }
@@ -32,6 +34,7 @@ static int toolMain(const std::vector<std::string>& argv) {
   if (command == "texts") return toolTexts(rest);
   if (command == "sound") return toolSound(rest);
   if (command == "dial") return toolDial(rest);
+  if (command == "picker") return toolPicker(rest);
   return usage();
 }
 

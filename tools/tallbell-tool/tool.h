@@ -9,3 +9,4 @@ int toolPath(const std::vector<std::string>& args);
 int toolTexts(const std::vector<std::string>& args);
 int toolSound(const std::vector<std::string>& args);
 int toolDial(const std::vector<std::string>& args);
+int toolPicker(const std::vector<std::string>& args);

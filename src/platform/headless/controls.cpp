@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "platform/gui.h"
 #include "platform/headless/internal.h"
+#include "platform/image.h"
 #include "platform/headless/objects.h"
 
 namespace headless {
@@ -82,13 +83,13 @@ void setFocusLocked(Window& w, int control, int user) {
   auto prev = w.controls.find(old);
   if (prev != w.controls.end() && isEntry(prev->second.kind))
     queueLocked(w, controlEvent(w.id, old, plat::ControlBlur));
-  if (next != w.controls.end() && isEntry(next->second.kind)) {
-    if (user) {
-      next->second.selStart = 0;
-      next->second.selEnd = static_cast<int>(charCount(next->second.text));
-    }
-    queueLocked(w, controlEvent(w.id, control, plat::ControlFocus));
+  if (next == w.controls.end()) return;
+  // The user's focus selects the whole text of a field, spin fields included.
+  if (user && (isEntry(next->second.kind) || next->second.kind == plat::CtlSpin)) {
+    next->second.selStart = 0;
+    next->second.selEnd = static_cast<int>(charCount(next->second.text));
   }
+  if (isEntry(next->second.kind)) queueLocked(w, controlEvent(w.id, control, plat::ControlFocus));
 }
 
 bool typeCharLocked(Window& w, Control& c, const std::string& ch) {
@@ -220,6 +221,14 @@ void showControl(int window, int control, int on) {
   if (Control* c = findControlLocked(window, control)) c->visible = on ? 1 : 0;
 }
 
+int controlSize(int window, int control, int& width, int& height) {
+  std::lock_guard<std::mutex> g(clockMutex);
+  Control* c = findControlLocked(window, control);
+  width = c ? c->width : 0;
+  height = c ? c->height : 0;
+  return c ? 1 : 0;
+}
+
 void setControlBounds(int window, int control, int x, int y, int width, int height) {
   std::lock_guard<std::mutex> g(clockMutex);
   Window* w = findWindowLocked(window);
@@ -308,6 +317,33 @@ void setControlImage(int window, int control, int image) {
   std::lock_guard<std::mutex> g(clockMutex);
   if (Control* c = findControlLocked(window, control)) c->image = image;
 }
+
+void setControlPicture(int window, int control, int image) {
+  std::lock_guard<std::mutex> g(clockMutex);
+  if (Control* c = findControlLocked(window, control)) c->picture = image;
+}
+
+}  // namespace plat
+
+namespace headless {
+
+int controlImage(int window, int control) {
+  int picture = 0, named = 0;
+  {
+    std::lock_guard<std::mutex> g(clockMutex);
+    Control* c = findControlLocked(window, control);
+    if (!c) return 0;
+    picture = c->picture;
+    named = c->image;
+  }
+  return picture ? picture : plat::namedImage(named);
+}
+
+}  // namespace headless
+
+namespace plat {
+
+using namespace headless;
 
 void setControlFont(int window, int control, int font) {
   std::lock_guard<std::mutex> g(clockMutex);

@@ -266,8 +266,12 @@ bool runBackendQuery(const std::string& a, const std::string& b) {
     lines = describeWindows();
   } else if (a == "controls" && parseInt(b, n)) {
     if (!describeControls(n, lines)) reportError("no window " + b);
+  } else if (a == "layout" && parseInt(b, n)) {
+    if (!describeLayout(n, lines)) reportError("no window " + b);
   } else if (a == "tray" && b.empty()) {
     lines.push_back(describeTray());
+  } else if (a == "cursor" && b.empty()) {
+    lines.push_back(describeCursor());
   } else if (a == "active" && b.empty()) {
     std::lock_guard<std::mutex> g(clockMutex);
     lines.push_back("active " + std::to_string(activeWindow));
@@ -278,6 +282,63 @@ bool runBackendQuery(const std::string& a, const std::string& b) {
   }
   for (const std::string& l : lines) emit("state " + l);
   return true;
+}
+
+// Writes the image as a PNG file; 1 when the whole file was written.
+int writePngFile(int image, const std::string& file) {
+  std::string bytes;
+  const int encoded = plat::encodePng(image, bytes);
+  bool written = false;
+  if (std::FILE* f = encoded ? std::fopen(file.c_str(), "wb") : nullptr) {
+    written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (std::fclose(f) != 0) written = false;
+  }
+  return written ? 1 : 0;
+}
+
+// "picture WINDOW CONTROL FILE": writes the image an image control or image
+// button shows, as it is now, as a PNG file.
+void runPicture(const std::string& line) {
+  std::istringstream in(line);
+  std::string word, wText, cText;
+  in >> word >> wText >> cText;
+  int window = 0, control = 0;
+  const std::string file = restAfterWords(line, 3);
+  if (!parseInt(wText, window) || !parseInt(cText, control) || file.empty()) {
+    emit("error unknown command: " + line);
+    return;
+  }
+  if (!plat::windowExists(window)) {
+    reportError("no window " + wText);
+    return;
+  }
+  if (!plat::controlExists(window, control)) {
+    reportError("no control " + cText + " in window " + wText);
+    return;
+  }
+  const int image = controlImage(window, control);
+  if (!plat::imageWidth(image)) {
+    reportError("no image on control " + cText);
+    return;
+  }
+  // Always RGBA: a 24-bit image is written opaque.
+  const int w = plat::imageWidth(image), h = plat::imageHeight(image);
+  const int copy = plat::createImage(w, h, 32);
+  const int bits = plat::imageBits(image);
+  if (copy) {
+    const uint32_t* from = plat::imagePixels(image);
+    uint32_t* to = plat::imagePixels(copy);
+    const uint32_t opaque = bits == 24 ? 0xFF000000u : 0u;
+    for (int i = 0; i < w * h; ++i) to[i] = from[i] | opaque;
+  }
+  const int written = copy && writePngFile(copy, file);
+  if (copy) plat::destroyImage(copy);
+  if (!written) {
+    reportError("cannot write " + file);
+    return;
+  }
+  emit("picture " + wText + " " + cText + " " + std::to_string(w) + " " + std::to_string(h) +
+       " bits=" + std::to_string(bits));
 }
 
 // "snapshot WINDOW FILE": writes the window's last presented frame as an
@@ -301,15 +362,9 @@ void runSnapshot(const std::string& line) {
     reportError("no frame on window " + number);
     return;
   }
-  std::string bytes;
   const int w = plat::imageWidth(image), h = plat::imageHeight(image);
-  const int encoded = plat::encodePng(image, bytes);
+  const int written = writePngFile(image, file);
   plat::destroyImage(image);
-  bool written = false;
-  if (std::FILE* f = encoded ? std::fopen(file.c_str(), "wb") : nullptr) {
-    written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (std::fclose(f) != 0) written = false;
-  }
   if (!written) {
     reportError("cannot write " + file);
     return;
@@ -337,6 +392,10 @@ void runCommand(const std::string& line) {
   }
   if (word == "snapshot") {
     runSnapshot(line);
+    return;
+  }
+  if (word == "picture") {
+    runPicture(line);
     return;
   }
   std::string a, b;

@@ -19,6 +19,9 @@ std::map<int, Window> windows;
 std::map<int, Menu> menus;
 int activeWindow = 0;
 int cursorX = screenWidth / 2, cursorY = screenHeight / 2;
+int cursorShown = 0;  // ShowCursor-style display counter
+plat::Rect cursorClip{};
+int cursorClipped = 0;
 std::condition_variable idleChanged;
 
 namespace {
@@ -27,9 +30,6 @@ namespace {
 // process ends.
 auto& threadRecs = *new std::vector<std::unique_ptr<ThreadRec>>;
 ThreadRec* mainRec = nullptr;
-int cursorShown = 0;  // ShowCursor-style display counter
-plat::Rect cursorClip{};
-int cursorClipped = 0;
 
 // Marks the calling thread's record dead when the thread ends, so that a
 // window it left behind does not keep the program from counting as idle.
@@ -415,6 +415,24 @@ void clipCursor(const Rect* r) {
   if (r) cursorClip = *r;
 }
 
+void cursorClipRect(Rect& r) {
+  std::lock_guard<std::mutex> g(clockMutex);
+  r = cursorClipped ? cursorClip : Rect{0, 0, screenWidth, screenHeight};
+}
+
+// A window's outer rectangle is its client area here.
+int clientOrigin(int window, int& x, int& y) {
+  std::lock_guard<std::mutex> g(clockMutex);
+  Window* w = findWindowLocked(window);
+  x = w ? w->x : 0;
+  y = w ? w->y : 0;
+  return w ? 1 : 0;
+}
+
+// The classic light grey of button faces.
+uint32_t buttonFaceColour() { return 0x00F0F0F0; }
+
+
 int waitEvent(Event& ev, int ms) {
   std::unique_lock<std::mutex> lock(clockMutex);
   ThreadRec& t = selfThreadLocked();
@@ -509,3 +527,17 @@ void stopWindowTimer(int window, int timer) {
 }
 
 }  // namespace plat
+
+namespace headless {
+
+// "cursor x=X y=Y shown=N clipped=0|1 clip=L,T,R,B" (shown is the
+// display counter: 0 shown, below 0 hidden).
+std::string describeCursor() {
+  std::lock_guard<std::mutex> g(clockMutex);
+  return "cursor x=" + std::to_string(cursorX) + " y=" + std::to_string(cursorY) +
+         " shown=" + std::to_string(cursorShown) + " clipped=" + std::to_string(cursorClipped) +
+         " clip=" + std::to_string(cursorClip.left) + "," + std::to_string(cursorClip.top) + "," +
+         std::to_string(cursorClip.right) + "," + std::to_string(cursorClip.bottom);
+}
+
+}  // namespace headless

@@ -2,6 +2,8 @@
 // thread that owns the window and takes effect when that thread takes it, so
 // the program has handled everything before it (a focus event, say) first.
 // Input for a hidden or disabled window is lost, as a user cannot reach it.
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <memory>
 
@@ -120,6 +122,63 @@ int parseKeyCombo(const std::string& combo, int& key, int& modifiers) {
   return key ? 1 : 0;
 }
 
+// The smallest frame of the same page that holds the control, or 0.
+int enclosingFrameLocked(const Window& w, const Control& c) {
+  int best = 0;
+  long bestArea = 0;
+  for (const auto& [id, f] : w.controls) {
+    if (f.kind != plat::CtlFrame || f.tabs != c.tabs || f.page != c.page) continue;
+    if (c.x < f.x || c.y < f.y || c.x + c.width > f.x + f.width || c.y + c.height > f.y + f.height)
+      continue;
+    const long area = static_cast<long>(f.width) * f.height;
+    if (!best || area < bestArea) {
+      best = id;
+      bestArea = area;
+    }
+  }
+  return best;
+}
+
+// A clicked option is checked and the other options of its group are not; a
+// group is the options of one page inside the same frame.
+void checkOptionLocked(Window& w, Control& option) {
+  const int frame = enclosingFrameLocked(w, option);
+  for (auto& [id, o] : w.controls) {
+    if (o.kind != plat::CtlOption || o.tabs != option.tabs || o.page != option.page) continue;
+    if (&o == &option) o.state = 1;
+    else if (enclosingFrameLocked(w, o) == frame) o.state = 0;
+  }
+}
+
+// What a click does to a reachable control: focus, state, click event.
+void clickLocked(Window& t, Control& c) {
+  if (takesFocus(c.kind)) setFocusLocked(t, c.id, 0);
+  if (c.kind == plat::CtlToggleButton || c.kind == plat::CtlImageToggle ||
+      c.kind == plat::CtlCheckBox)
+    c.state = c.state ? 0 : 1;
+  if (c.kind == plat::CtlOption) checkOptionLocked(t, c);
+  if (raisesClick(c)) {
+    plat::Event ev = windowEvent(plat::EventControl, t.id);
+    ev.control = c.id;
+    ev.detail = plat::ControlClicked;
+    queueLocked(t, ev);
+  }
+}
+
+// The upper-case mnemonic letter of a text ("&S" in "&Start"), 0 without one.
+int mnemonicOf(const std::string& text) {
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    const unsigned char c = static_cast<unsigned char>(text[i + 1]);
+    return c < 0x80 ? std::toupper(c) : 0;
+  }
+  return 0;
+}
+
 std::string userKey(int window, int key, int modifiers) {
   std::lock_guard<std::mutex> g(clockMutex);
   Window* w = findWindowLocked(window);
@@ -138,8 +197,18 @@ std::string userKey(int window, int key, int modifiers) {
       }
     }
     constexpr int keyF4 = plat::KeyF1 + 3;
-    if (key == keyF4 && modifiers == plat::ModAlt)
+    if (key == keyF4 && modifiers == plat::ModAlt) {
       queueLocked(*t, windowEvent(plat::EventClose, window));
+      return;
+    }
+    // Alt and a button's mnemonic letter click it, as in a dialog.
+    if (modifiers != plat::ModAlt) return;
+    for (auto& [id, c] : t->controls) {
+      if (!raisesClick(c) || c.kind == plat::CtlLabel || c.kind == plat::CtlImage) continue;
+      if (mnemonicOf(c.text) != key || !c.enabled || !controlShownLocked(*t, c)) continue;
+      clickLocked(*t, c);
+      return;
+    }
   });
   return "";
 }
@@ -199,15 +268,7 @@ std::string userClick(int window, int control) {
     Control* c = t ? findControlLocked(window, control) : nullptr;
     if (!c || !c->enabled || !controlShownLocked(*t, *c)) return;
     activateLocked(window);
-    if (takesFocus(c->kind)) setFocusLocked(*t, control, 0);
-    if (c->kind == plat::CtlToggleButton || c->kind == plat::CtlImageToggle)
-      c->state = c->state ? 0 : 1;
-    if (raisesClick(*c)) {
-      plat::Event ev = windowEvent(plat::EventControl, window);
-      ev.control = control;
-      ev.detail = plat::ControlClicked;
-      queueLocked(*t, ev);
-    }
+    clickLocked(*t, *c);
   });
   return "";
 }
@@ -222,6 +283,10 @@ std::string userMouse(int window, const std::string& button, int x, int y) {
     type = plat::EventRightDown;
   else if (button == "middle")
     type = plat::EventMiddleDown;
+  else if (button == "move")
+    type = plat::EventMouseMove;
+  else if (button == "release")
+    type = plat::EventLeftUp;
   else
     return "unknown mouse button " + button;
   std::lock_guard<std::mutex> g(clockMutex);
@@ -229,11 +294,19 @@ std::string userMouse(int window, const std::string& button, int x, int y) {
   if (!w) return noWindow(window);
   cursorX = w->x + x;
   cursorY = w->y + y;
+  // A confined pointer stops at the edges of its rectangle (right and bottom
+  // exclusive), and the window hears of the point where it stopped.
+  if (cursorClipped) {
+    cursorX = std::max(cursorClip.left, std::min(cursorX, cursorClip.right - 1));
+    cursorY = std::max(cursorClip.top, std::min(cursorY, cursorClip.bottom - 1));
+    x = cursorX - w->x;
+    y = cursorY - w->y;
+  }
   queueInputLocked(*w, [window, type, x, y](ThreadRec&) {
     Window* t = pointableLocked(window);
     if (!t) return;
     // A press on an inactive window activates it.
-    activateLocked(window);
+    if (type != plat::EventMouseMove && type != plat::EventLeftUp) activateLocked(window);
     plat::Event ev = windowEvent(type, window);
     ev.x = x;
     ev.y = y;
@@ -353,6 +426,28 @@ int describeControls(int window, std::vector<std::string>& lines) {
                     " enabled=" + std::to_string(c.enabled) +
                     " visible=" + std::to_string(controlShownLocked(*w, c) ? 1 : 0) +
                     " focus=" + std::to_string(w->focus == id ? 1 : 0));
+  }
+  return 1;
+}
+
+int describeLayout(int window, std::vector<std::string>& lines) {
+  std::lock_guard<std::mutex> g(clockMutex);
+  Window* w = findWindowLocked(window);
+  if (!w) return 0;
+  auto n = [](int v) { return std::to_string(v); };
+  for (const auto& [id, c] : w->controls) {
+    std::string align = "-";
+    if (c.flags & plat::CtlAlignLeft) align = "left";
+    if (c.flags & plat::CtlAlignCentre) align = "centre";
+    if (c.flags & plat::CtlAlignRight) align = "right";
+    lines.push_back("layout " + n(id) + " kind=" + kindWord(c.kind) + " tabs=" + n(c.tabs) +
+                    " page=" + n(c.page) + " x=" + n(c.x) + " y=" + n(c.y) + " w=" + n(c.width) +
+                    " h=" + n(c.height) + " align=" + align +
+                    " clickable=" + n((c.flags & plat::CtlClickable) ? 1 : 0) + " min=" + n(c.minValue) +
+                    " max=" + n(c.maxValue) + " maxlength=" + n(c.maxLength) +
+                    " items=" + n(static_cast<int>(c.items.size())) + " dropwidth=" + n(c.dropWidth) +
+                    " image=" + n(c.image) + " anchors=" + n(c.anchors) + " text=" + quote(c.text) +
+                    " tooltip=" + quote(c.tooltip) + " cue=" + quote(c.cue));
   }
   return 1;
 }

@@ -146,6 +146,12 @@ void setWakeUnsupported(int on);
 std::vector<std::string> describeWindows();
 // Returns 0 when the window does not exist.
 int describeControls(int window, std::vector<std::string>& lines);
+// "layout ID ..." lines: each control's kind, page, place, size and texts.
+int describeLayout(int window, std::vector<std::string>& lines);
 std::string describeTray();
+std::string describeCursor();
+// The image an image control or image button shows: its picture, else the
+// image named by its number (0 none).
+int controlImage(int window, int control);
 int describeMenu(int menu, std::vector<std::string>& lines);
 }  // namespace headless

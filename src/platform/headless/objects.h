@@ -27,6 +27,7 @@ struct Control {
   int selStart = 0, selEnd = 0;  // in characters; equal: the caret
   std::vector<std::string> items;
   int image = 0, font = 0, dropWidth = 0;
+  int picture = 0;  // image handle of setControlPicture (0: none)
   // Anchors and the geometry they are measured from.
   int anchors = 0, baseX = 0, baseY = 0, baseW = 0, baseH = 0, baseWinW = 0, baseWinH = 0;
 };
@@ -97,6 +98,9 @@ extern std::map<int, Window> windows;
 extern std::map<int, Menu> menus;
 extern int activeWindow;  // 0: another program's window is active
 extern int cursorX, cursorY;
+extern int cursorShown;  // display counter: 0 shown, below 0 hidden
+extern plat::Rect cursorClip;
+extern int cursorClipped;
 
 ThreadRec& selfThreadLocked();
 ThreadRec* mainThreadLocked();

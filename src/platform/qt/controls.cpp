@@ -550,15 +550,33 @@ void setDropDownWidth(int window, int control, int width) {
   });
 }
 
-void setControlImage(int window, int control, int image) {
+// Shows the picture of image handle `image` on a label or button as it is now.
+static void showPicture(int window, int control, int image) {
   withControl(window, control, [image](ControlRecord& c) {
     if (auto* l = qobject_cast<QLabel*>(c.w)) {
-      l->setPixmap(qtb::imagePixmap(image));
+      l->setPixmap(image ? qtb::imagePixmap(image) : QPixmap());
     } else if (auto* b = qobject_cast<QPushButton*>(c.w)) {
-      b->setIcon(qtb::imageIcon(image));
-      b->setIconSize(QSize(imageWidth(image), imageHeight(image)));
+      b->setIcon(image ? qtb::imageIcon(image) : QIcon());
+      if (image) b->setIconSize(QSize(imageWidth(image), imageHeight(image)));
     }
   });
+}
+
+void setControlImage(int window, int control, int image) {
+  if (const int handle = namedImage(image)) showPicture(window, control, handle);
+}
+
+void setControlPicture(int window, int control, int image) { showPicture(window, control, image); }
+
+int controlSize(int window, int control, int& width, int& height) {
+  width = height = 0;
+  int ok = 0;
+  withControl(window, control, [&](ControlRecord& c) {
+    width = c.w->width();
+    height = c.w->height();
+    ok = 1;
+  });
+  return ok;
 }
 
 void setControlFont(int window, int control, int font) {

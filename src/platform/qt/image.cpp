@@ -99,6 +99,8 @@ QIcon imageIcon(int image) {
   return p.isNull() ? programIcon() : QIcon(p);
 }
 
+QIcon namedIcon(int number) { return imageIcon(plat::namedImage(number)); }
+
 }  // namespace qtb
 
 namespace plat {

@@ -93,6 +93,8 @@ QFont defaultFont();
 // none, the program's icon for an image number without an image.
 QPixmap imagePixmap(int image);
 QIcon imageIcon(int image);
+// The icon of the image named number (tray icons, button images).
+QIcon namedIcon(int number);
 QIcon programIcon();
 
 // --- media.cpp -------------------------------------------------------------

@@ -43,7 +43,7 @@ int addTrayIcon(int window, int icon, int image) {
     if (!qtb::topWidget(window)) return;
     auto it = icons.find(icon);
     if (it != icons.end()) delete it->second;
-    auto* t = new QSystemTrayIcon(qtb::imageIcon(image));
+    auto* t = new QSystemTrayIcon(qtb::namedIcon(image));
     QObject::connect(t, &QSystemTrayIcon::activated, t,
                      [window, icon](QSystemTrayIcon::ActivationReason reason) {
                        const int kind = trayEventOf(reason);
@@ -72,7 +72,7 @@ int trayIconExists(int icon) {
 }
 
 void setTrayImage(int icon, int image) {
-  withIcon(icon, [image](QSystemTrayIcon* t) { t->setIcon(qtb::imageIcon(image)); });
+  withIcon(icon, [image](QSystemTrayIcon* t) { t->setIcon(qtb::namedIcon(image)); });
 }
 
 void setTrayTooltip(int icon, const std::string& text) {

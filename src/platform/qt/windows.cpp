@@ -79,14 +79,25 @@ class ClientArea : public QWidget {
     if (dragging) endDrag();
   }
   void mouseMoveEvent(QMouseEvent* e) override {
-    if (!dragging) return;
+    // Without mouse tracking Qt reports moves only while a button is held;
+    // the program hears of those with the left button (its own drags).
+    if (!dragging) {
+      if (e->buttons() & Qt::LeftButton) {
+        const QPoint p = e->position().toPoint();
+        qtb::queueWindowEvent(number, plat::EventMouseMove, 0, 0, p.x(), p.y());
+      }
+      return;
+    }
     // NOTE: a release outside the grab (another client took the pointer)
     // arrives as a move without the button.
     if (!(e->buttons() & Qt::LeftButton)) return endDrag();
     window()->move(windowStart + e->globalPosition().toPoint() - dragStart);
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
-    if (dragging && e->button() == Qt::LeftButton) endDrag();
+    if (e->button() != Qt::LeftButton) return;
+    if (dragging) return endDrag();
+    const QPoint p = e->position().toPoint();
+    qtb::queueWindowEvent(number, plat::EventLeftUp, 0, 0, p.x(), p.y());
   }
   void wheelEvent(QWheelEvent* e) override {
     const QPoint p = e->position().toPoint();
@@ -597,6 +608,35 @@ void showCursor(int on) {
 // NOTE: X11 confines the pointer only to a window of an active grab; a
 // rectangle of the screen cannot be enforced here, so the pointer stays free.
 void clipCursor(const Rect*) {}
+
+// The pointer is never confined (see clipCursor), so the whole screen.
+void cursorClipRect(Rect& r) {
+  int w = 0, h = 0;
+  screenSize(w, h);
+  r = Rect{0, 0, w, h};
+}
+
+int clientOrigin(int window, int& x, int& y) {
+  x = y = 0;
+  int ok = 0;
+  withWindow(window, [&](WindowRecord& rec) {
+    const QPoint p = rec.client->mapToGlobal(QPoint(0, 0));
+    x = p.x();
+    y = p.y();
+    ok = 1;
+  });
+  return ok;
+}
+
+uint32_t buttonFaceColour() {
+  uint32_t colour = 0xF0F0F0;
+  qtb::onGui([&] {
+    const QColor c = QApplication::palette().color(QPalette::Button);
+    colour = static_cast<uint32_t>(c.red()) | (static_cast<uint32_t>(c.green()) << 8) |
+             (static_cast<uint32_t>(c.blue()) << 16);
+  });
+  return colour;
+}
 
 void startWindowTimer(int window, int timer, int ms) {
   withWindow(window, [&](WindowRecord& rec) {

@@ -224,22 +224,27 @@ void checkOption(int window, int option) {
     SendMessageW(s.first, BM_SETCHECK, s.second ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
-// Digit entries: ES_NUMBER refuses typed non-digits; pasted text keeps only its digits.
+// Digit entries: ES_NUMBER refuses typed non-digits, and pasted text that is
+// not digits through and through is refused whole.
 LRESULT CALLBACK digitEntryProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                 DWORD_PTR) {
   if (message == WM_PASTE) {
     std::wstring digits;
+    int refused = 0;
     if (OpenClipboard(hwnd)) {
       HANDLE data = GetClipboardData(CF_UNICODETEXT);
       const auto* text = data ? static_cast<const wchar_t*>(GlobalLock(data)) : nullptr;
       if (text) {
-        for (; *text; ++text)
+        for (; *text; ++text) {
           if (*text >= L'0' && *text <= L'9') digits += *text;
+          else refused = 1;
+        }
         GlobalUnlock(data);
       }
       CloseClipboard();
     }
-    if (!digits.empty())
+    if (refused) MessageBeep(MB_OK);
+    else if (!digits.empty())
       SendMessageW(hwnd, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(digits.c_str()));
     return 0;
   }
@@ -409,6 +414,15 @@ int buildControl(HWND parent, const plat::ControlDesc& d) {
 }  // namespace
 
 namespace win32 {
+
+int onTabPage(int window, HWND child) {
+  std::lock_guard<std::mutex> g(controlsMutex);
+  auto set = controlSets.find(window);
+  if (set == controlSets.end()) return 0;
+  for (const auto& entry : set->second.controls)
+    if (entry.second.hwnd == child) return entry.second.tabs != 0;
+  return 0;
+}
 
 HFONT defaultFont() {
   static HFONT font = [] {
@@ -842,6 +856,16 @@ std::string listItemText(int window, int control, int index) {
   return text;
 }
 
+int controlSize(int window, int control, int& width, int& height) {
+  width = height = 0;
+  HWND hwnd = controlHandle(window, control);
+  RECT r{};
+  if (!hwnd || !GetWindowRect(hwnd, &r)) return 0;
+  width = r.right - r.left;
+  height = r.bottom - r.top;
+  return 1;
+}
+
 void setDropDownWidth(int window, int control, int width) {
   HWND hwnd = controlHandle(window, control);
   if (hwnd) SendMessageW(hwnd, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(width), 0);
@@ -857,6 +881,37 @@ void setControlImage(int window, int control, int image) {
       SetWindowLongW(c.hwnd, GWL_STYLE, GetWindowLongW(c.hwnd, GWL_STYLE) | BS_ICON);
       SendMessageW(c.hwnd, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
     }
+  });
+}
+
+namespace {
+// The icons setControlPicture made, by control window; each is released when
+// the next picture replaces it. (The named images' icons are kept for the run.)
+std::mutex pictureMutex;
+std::map<HWND, HICON> pictureIcons;
+}  // namespace
+
+void setControlPicture(int window, int control, int image) {
+  withControl(window, control, [image](const ControlRecord& c) {
+    const bool button = c.kind == CtlImageButton || c.kind == CtlImageToggle;
+    if (c.kind != CtlImage && !button) return;
+    HICON icon = image ? win32::makeImageIcon(image) : nullptr;
+    if (image && !icon) return;
+    if (button) {
+      if (icon) SetWindowLongW(c.hwnd, GWL_STYLE, GetWindowLongW(c.hwnd, GWL_STYLE) | BS_ICON);
+      SendMessageW(c.hwnd, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+    } else {
+      SendMessageW(c.hwnd, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+    }
+    HICON old = nullptr;
+    {
+      std::lock_guard<std::mutex> g(pictureMutex);
+      auto it = pictureIcons.find(c.hwnd);
+      if (it != pictureIcons.end()) old = it->second;
+      if (icon) pictureIcons[c.hwnd] = icon;
+      else if (it != pictureIcons.end()) pictureIcons.erase(it);
+    }
+    if (old) DestroyIcon(old);
   });
 }
 

@@ -5,6 +5,7 @@
 // hidden window of the main thread.
 #include <atomic>
 #include <cstdint>
+#include <cwctype>
 #include <deque>
 
 #include "platform/gui.h"
@@ -61,6 +62,51 @@ int takeTabKey(const MSG& msg) {
   return 1;
 }
 
+// The upper-case mnemonic letter of a text ("&S" in "&Start"), 0 without one.
+wchar_t mnemonicOf(const wchar_t* text) {
+  for (; text[0] && text[1]; ++text) {
+    if (text[0] != L'&') continue;
+    if (text[1] == L'&') {
+      ++text;
+      continue;
+    }
+    return static_cast<wchar_t>(std::towupper(static_cast<wint_t>(text[1])));
+  }
+  return 0;
+}
+
+struct MnemonicSearch {
+  HWND root;
+  wchar_t key;
+  HWND found;
+};
+
+BOOL CALLBACK matchMnemonic(HWND child, LPARAM param) {
+  auto* search = reinterpret_cast<MnemonicSearch*>(param);
+  wchar_t name[16] = {}, text[256] = {};
+  GetClassNameW(child, name, 16);
+  if (lstrcmpiW(name, L"Button") != 0 || !IsWindowVisible(child) || !IsWindowEnabled(child))
+    return TRUE;
+  GetWindowTextW(child, text, 256);
+  if (mnemonicOf(text) != search->key) return TRUE;
+  search->found = child;
+  return FALSE;
+}
+
+// Alt and a button's mnemonic letter focus and click it, as in a dialog;
+// returns 1 when a button took the key.
+int takeMnemonic(const MSG& msg) {
+  if (msg.message != WM_SYSKEYDOWN || !std::iswalnum(static_cast<wint_t>(msg.wParam))) return 0;
+  HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+  if (!root || !win32::windowNumberOf(root)) return 0;
+  MnemonicSearch search{root, static_cast<wchar_t>(msg.wParam), nullptr};
+  EnumChildWindows(root, matchMnemonic, reinterpret_cast<LPARAM>(&search));
+  if (!search.found) return 0;
+  SetFocus(search.found);
+  SendMessageW(search.found, BM_CLICK, 0, 0);
+  return 1;
+}
+
 // Handles one message of the thread's queue.
 void handleMessage(MSG& msg) {
   if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
@@ -71,6 +117,10 @@ void handleMessage(MSG& msg) {
       return;
     }
     if (takeTabKey(msg)) return;
+    if (takeMnemonic(msg)) {
+      altTaken = 1;
+      return;
+    }
   } else if ((msg.message == WM_SYSKEYUP || msg.message == WM_KEYUP) && msg.wParam == VK_MENU &&
              altTaken) {
     altTaken = 0;

@@ -80,6 +80,11 @@ HICON imageIcon(int number) {
   return icon;
 }
 
+HICON makeImageIcon(int image) {
+  const raster::Image* im = raster::findImage(image);
+  return im ? makeIcon(*im) : nullptr;
+}
+
 }  // namespace win32
 
 namespace plat {

@@ -62,6 +62,8 @@ void queueEvent(const plat::Event& ev);
 int controlNotification(HWND window, int number, UINT message, WPARAM wParam, LPARAM lParam);
 // Moves anchored controls after the window's client area changed size.
 void applyAnchors(int window, int width, int height);
+// 1 when the child window is a control placed on a page of a tab control.
+int onTabPage(int window, HWND child);
 // Forgets the controls of a destroyed window.
 void forgetControls(int window);
 // Font for controls that the program gives none.
@@ -79,5 +81,8 @@ void forgetShortcuts(int window);
 HFONT fontHandle(int font);
 // An icon for an image number; the default icon for numbers without one.
 HICON imageIcon(int image);
+// A new icon of the image's pixels as they are now (the caller destroys it);
+// null for an image that does not exist.
+HICON makeImageIcon(int image);
 
 }  // namespace win32

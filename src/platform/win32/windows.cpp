@@ -11,6 +11,8 @@
 #include "platform/tray.h"
 #include "platform/win32/native.h"
 
+#include <uxtheme.h>  // after windows.h, which it relies on
+
 #include <windowsx.h>  // after windows.h, which it relies on
 
 using win32::widen;
@@ -144,6 +146,14 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_LBUTTONDOWN:
       queue(plat::EventLeftDown, number, 0, 0, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
       break;
+    case WM_MOUSEMOVE:
+      // Only drags are of interest; plain moves would wake the loops for nothing.
+      if (wParam & MK_LBUTTON)
+        queue(plat::EventMouseMove, number, 0, 0, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      break;
+    case WM_LBUTTONUP:
+      queue(plat::EventLeftUp, number, 0, 0, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      break;
     case WM_LBUTTONDBLCLK:
       queue(plat::EventLeftDouble, number, 0, 0, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
       break;
@@ -211,6 +221,12 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_CTLCOLORBTN: {
       // Labels and buttons take the window's own background when it has one.
       WindowRecord rec;
+      // NOTE: a themed tab control paints its pages in the window colour, not
+      // in the dialog colour the controls on them would erase to.
+      if (IsAppThemed() && win32::onTabPage(number, reinterpret_cast<HWND>(lParam))) {
+        SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOW));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+      }
       if (!readRecord(number, rec) || !rec.brush) break;
       SetBkColor(reinterpret_cast<HDC>(wParam), rec.colour);
       return reinterpret_cast<LRESULT>(rec.brush);
@@ -605,6 +621,23 @@ void clipCursor(const Rect* r) {
   const RECT c{r->left, r->top, r->right, r->bottom};
   ClipCursor(&c);
 }
+
+void cursorClipRect(Rect& r) {
+  RECT c{};
+  GetClipCursor(&c);
+  r = Rect{c.left, c.top, c.right, c.bottom};
+}
+
+int clientOrigin(int window, int& x, int& y) {
+  POINT p{0, 0};
+  HWND hwnd = win32::windowHandle(window);
+  if (hwnd) ClientToScreen(hwnd, &p);
+  x = p.x;
+  y = p.y;
+  return hwnd ? 1 : 0;
+}
+
+uint32_t buttonFaceColour() { return static_cast<uint32_t>(GetSysColor(COLOR_BTNFACE)) & 0xFFFFFF; }
 
 // The window gets EventTaskbarCreated when the shell restarts.
 void watchTaskbarRestart(int window) {
