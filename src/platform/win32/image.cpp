@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "platform/common/raster.h"
 #include "platform/image.h"
@@ -28,7 +29,7 @@ std::mutex iconMutex;
 std::map<int, HICON> icons;  // image number -> icon made from it, guarded by iconMutex
 
 // An icon of the 32-bit image: a top-down DIB section with straight alpha
-// for the colours and an all-zero mask, which 32-bit icons ignore.
+// for the colours and a mask of the transparent pixels.
 HICON makeIcon(const raster::Image& im) {
   BITMAPV5HEADER h{};
   h.bV5Size = sizeof h;
@@ -55,7 +56,16 @@ HICON makeIcon(const raster::Image& im) {
     const uint32_t p = im.bits == 32 ? im.pixels[i] : im.pixels[i] | 0xFF000000u;
     out[i] = (p & 0xFF00FF00u) | ((p & 0xFFu) << 16) | ((p >> 16) & 0xFFu);
   }
-  HBITMAP mask = CreateBitmap(im.width, im.height, 1, 1, nullptr);
+  // NOTE: the mask marks the transparent pixels too, although 32-bit icons
+  // carry alpha: a disabled button draws its icon through the mask alone,
+  // and an all-zero mask greys the whole square.
+  const int stride = (im.width + 15) / 16 * 2;  // monochrome rows are word-aligned
+  std::vector<unsigned char> maskBits(static_cast<size_t>(stride) * im.height, 0);
+  for (int y = 0; y < im.height; ++y)
+    for (int x = 0; x < im.width; ++x)
+      if (im.bits == 32 && (im.pixels[static_cast<size_t>(y) * im.width + x] >> 24) < 128)
+        maskBits[static_cast<size_t>(y) * stride + x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+  HBITMAP mask = CreateBitmap(im.width, im.height, 1, 1, maskBits.data());
   ICONINFO info{};
   info.fIcon = TRUE;
   info.hbmColor = colour;
