@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the Linux (headless) build with its
 # unit and scenario tests, the same tests under ThreadSanitizer, the fuzzers
-# for a short while from their seed corpora, and the Windows build with its
-# unit tests and the real program under Wine. Runs as root or as a user who
+# for a short while from their seed corpora, the Windows build with its
+# unit tests and the real program under Wine, and the native Linux program
+# (Qt 6) under Xvfb, also under ThreadSanitizer. Runs as root or as a user who
 # may use sudo (only for installing packages).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -42,3 +43,15 @@ export TALLBELL_WIN_DEPS
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 -j "$jobs"
 ctest --preset win32 -j "$jobs"
+
+# The native Linux program on a virtual X display; its dial check compares
+# with the headless build's tool, built above.
+echo "== Linux desktop build (Qt 6)" >&2
+cmake --preset linux >/dev/null
+cmake --build --preset linux -j "$jobs"
+ctest --preset linux -j "$jobs"
+
+echo "== Linux desktop build under ThreadSanitizer" >&2
+cmake --preset tsan-linux >/dev/null
+cmake --build --preset tsan-linux -j "$jobs"
+"${noRandom[@]}" ctest --preset tsan-linux -j "$jobs"

@@ -492,13 +492,21 @@ TEST(QtTray, ClicksOnTheIconReachTheOwnerThread) {
   std::string icon;
   plat::Signal* done = plat::createSignal();
   plat::Signal* added = plat::createSignal();
+  plat::Signal* clicked = plat::createSignal();
   int addResult = -1;
   ASSERT_TRUE(plat::startThread([&] {
     plat::createWindow(windowDesc(51));
     addResult = plat::addTrayIcon(51, 3, 0);
     plat::setTrayTooltip(3, "Tallbell - 12:00");
     plat::setSignal(added);
-    events = drain(2500);
+    // The owner listens until the clicks are all made (however slowly a
+    // sanitizer build docks the icon), and a second longer.
+    for (int i = 0; i < 300 && !plat::waitSignal(clicked, 0); ++i) {
+      std::vector<plat::Event> some = drain(50);
+      events.insert(events.end(), some.begin(), some.end());
+    }
+    std::vector<plat::Event> rest = drain(1000);
+    events.insert(events.end(), rest.begin(), rest.end());
     plat::removeTrayIcon(3);
     plat::destroyWindow(51);
     plat::setSignal(done);
@@ -534,7 +542,8 @@ TEST(QtTray, ClicksOnTheIconReachTheOwnerThread) {
   EXPECT_TRUE(xdotool("mousemove --window " + icon + " 8 8 click 2"));
   plat::sleepMs(300);
   EXPECT_TRUE(xdotool("mousemove --window " + icon + " 8 8 click --repeat 2 --delay 80 1"));
-  ASSERT_EQ(plat::waitSignal(done, 10000), 1);
+  plat::setSignal(clicked);
+  ASSERT_EQ(plat::waitSignal(done, 20000), 1);
   EXPECT_GE(count(events, plat::EventTray, 3, plat::TrayLeftDown), 1);
   EXPECT_EQ(count(events, plat::EventTray, 3, plat::TrayRightDown), 1);
   EXPECT_EQ(count(events, plat::EventTray, 3, plat::TrayMiddleDown), 1);
@@ -543,6 +552,7 @@ TEST(QtTray, ClicksOnTheIconReachTheOwnerThread) {
     if (e.type == plat::EventTray) EXPECT_EQ(e.window, 51);
   plat::destroySignal(done);
   plat::destroySignal(added);
+  plat::destroySignal(clicked);
 }
 
 // A 16-bit mono WAV image of a sine at half amplitude.
