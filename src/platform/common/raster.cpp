@@ -2,9 +2,11 @@
 // blending, plain and gradient fills, the anti-aliased primitives, image
 // blits and premultiplication. Everything here is exact integer or IEEE
 // single-precision arithmetic with correctly rounded square roots; the one
-// call of the C library's trigonometry is the conical gradient's atan2, in
-// double precision, whose result is then rounded to single precision. So
-// every backend draws the same pixels.
+// call of the C library's trigonometry that decides a pixel is the conical
+// gradient's atan2, in double precision, whose result is then rounded to
+// single precision. (The conical fill's tan, sin and cos only say which
+// pixels need that exact work, with margins far wider than the libraries'
+// differences.) So every backend draws the same pixels.
 #include "platform/common/raster.h"
 
 #include <algorithm>
@@ -595,9 +597,10 @@ inline void rampAt(const Ramp& r, float p, uint32_t& colour, size_t& seg) {
   colour = rampColour(r, seg, p);
 }
 
-// Where a ramp's colour or stretch can change, for positions known only
-// roughly. A stretch's colour is monotonic in the position, so it changes
-// only where a varying channel's rounding does: c0 + dc t crosses a half
+// Where a ramp's colour or stretch can change, for pixels placed by their
+// real angle rather than by their position as conicalPosition rounds it. A
+// stretch's colour is monotonic in the position, so it changes only where a
+// varying channel's rounding does: c0 + dc t crosses a half
 // (m + 0.5) at t = (m + 0.5 - c0) / dc. The float arithmetic of rampColour
 // errs by less than 1e-4 of a channel step there (t within two roundings,
 // each product and sum within 2^-24 of 256), which moves that place by less
@@ -605,7 +608,9 @@ inline void rampAt(const Ramp& r, float p, uint32_t& colour, size_t& seg) {
 // two places, beyond their uncertainty, the colour and stretch are fixed:
 // they are worked out once, at the middle.
 struct RampEdges {
-  static constexpr double rough = 2e-7;  // how far a rough position may be off
+  // How far a pixel's position (a float, within 6e-8 of its real angle's
+  // position) may lie from that real position, with room to spare.
+  static constexpr double rough = 2e-7;
   std::vector<double> at, reach;         // places, ascending, and their uncertainty
   std::vector<uint32_t> colour;          // between at[k - 1] and at[k]: interval k
   std::vector<size_t> seg;
