@@ -674,15 +674,19 @@ ConicalEdges makeConicalEdges(const Ramp& r) {
   // The position of angle A, and back, in each quadrant (quadrant 2 lies
   // where conicalFromAngle adds 1).
   const double lowA[4] = {0, pi / 2, -pi, -pi / 2}, highA[4] = {pi / 2, pi, -pi / 2, 0};
+  const double widest = e.reach.empty() ? 0.0 : *std::max_element(e.reach.begin(), e.reach.end());
   for (int q = 0; q < 4; ++q) {
     const double shift = q == 2 ? 1.0 : 0.0;
     const double r0 = (lowA[q] + pf / 2) / (2 * pf) + shift, r1 = (highA[q] + pf / 2) / (2 * pf) + shift;
     ConicalEdges::Quadrant& Q = c.q[q];
+    // Every place whose band could meet the quadrant, by the widest band
+    // (the places are in order, their bands are not); a band beyond an end
+    // shrinks to that end, where no pixel lies.
     size_t k = 0;
-    while (k < e.at.size() && e.at[k] + e.reach[k] < r0) ++k;
+    while (k < e.at.size() && e.at[k] + widest < r0) ++k;
     Q.k0 = k;
-    while (k < e.at.size() && e.at[k] - e.reach[k] <= r1) {
-      const double lo = std::max(r0, e.at[k] - e.reach[k]), hi = std::min(r1, e.at[k] + e.reach[k]);
+    while (k < e.at.size() && e.at[k] - widest <= r1) {
+      const double lo = std::clamp(e.at[k] - e.reach[k], r0, r1), hi = std::clamp(e.at[k] + e.reach[k], r0, r1);
       // Beyond the quadrant's ends the band stops at its axes (cot 0 at the
       // vertical one, infinite at the horizontal one).
       auto cotAt = [&](double pos, bool atLow, bool atHigh) {
@@ -708,8 +712,8 @@ ConicalEdges makeConicalEdges(const Ramp& r) {
         Q.cotLo.push_back(c0 + w);
         Q.cotHi.push_back(c0 - w);
       } else {
-        Q.cotLo.push_back(cotAt(lo, lo == r0, false));
-        Q.cotHi.push_back(cotAt(hi, false, hi == r1));
+        Q.cotLo.push_back(cotAt(lo, lo == r0, lo == r1));
+        Q.cotHi.push_back(cotAt(hi, hi == r0, hi == r1));
       }
       ++k;
     }
