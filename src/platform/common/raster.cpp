@@ -122,12 +122,15 @@ inline void blendSpan(uint32_t* d, const uint32_t* s, int step, int n, int bits)
       const __m128 ws = _mm_mul_ps(as, c255);
       const __m128 den = _mm_add_ps(wd, ws);
       __m128i out = _mm_slli_epi32(_mm_cvttps_epi32(_mm_div_ps(den, c255)), 24);
-      for (int shift = 0; shift < 24; shift += 8) {
-        const __m128 dc = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(dv, shift), mask));
-        const __m128 sc = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(sv, shift), mask));
-        const __m128 q = _mm_div_ps(_mm_add_ps(_mm_mul_ps(dc, wd), _mm_mul_ps(sc, ws)), den);
-        out = _mm_or_si128(out, _mm_slli_epi32(_mm_cvttps_epi32(q), shift));
-      }
+      // Red, green and blue, written out so that every shift is a constant.
+      auto quotient = [&](__m128i dch, __m128i sch) {
+        const __m128 dc = _mm_cvtepi32_ps(_mm_and_si128(dch, mask));
+        const __m128 sc = _mm_cvtepi32_ps(_mm_and_si128(sch, mask));
+        return _mm_cvttps_epi32(_mm_div_ps(_mm_add_ps(_mm_mul_ps(dc, wd), _mm_mul_ps(sc, ws)), den));
+      };
+      out = _mm_or_si128(out, quotient(dv, sv));
+      out = _mm_or_si128(out, _mm_slli_epi32(quotient(_mm_srli_epi32(dv, 8), _mm_srli_epi32(sv, 8)), 8));
+      out = _mm_or_si128(out, _mm_slli_epi32(quotient(_mm_srli_epi32(dv, 16), _mm_srli_epi32(sv, 16)), 16));
       // Lanes with a transparent source keep the destination.
       out = _mm_or_si128(_mm_and_si128(skip, dv), _mm_andnot_si128(skip, out));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), out);
