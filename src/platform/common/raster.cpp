@@ -2,9 +2,11 @@
 // blending, plain and gradient fills, the anti-aliased primitives, image
 // blits and premultiplication. Everything here is exact integer or IEEE
 // single-precision arithmetic with correctly rounded square roots; the one
-// call of the C library's trigonometry is the conical gradient's atan2, in
-// double precision, whose result is then rounded to single precision. So
-// every backend draws the same pixels.
+// call of the C library's trigonometry that decides a pixel is the conical
+// gradient's atan2, in double precision, whose result is then rounded to
+// single precision. (The conical fill's tan, sin and cos only say which
+// pixels need that exact work, with margins far wider than the libraries'
+// differences.) So every backend draws the same pixels.
 #include "platform/common/raster.h"
 
 #include <algorithm>
@@ -120,12 +122,15 @@ inline void blendSpan(uint32_t* d, const uint32_t* s, int step, int n, int bits)
       const __m128 ws = _mm_mul_ps(as, c255);
       const __m128 den = _mm_add_ps(wd, ws);
       __m128i out = _mm_slli_epi32(_mm_cvttps_epi32(_mm_div_ps(den, c255)), 24);
-      for (int shift = 0; shift < 24; shift += 8) {
-        const __m128 dc = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(dv, shift), mask));
-        const __m128 sc = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(sv, shift), mask));
-        const __m128 q = _mm_div_ps(_mm_add_ps(_mm_mul_ps(dc, wd), _mm_mul_ps(sc, ws)), den);
-        out = _mm_or_si128(out, _mm_slli_epi32(_mm_cvttps_epi32(q), shift));
-      }
+      // Red, green and blue, written out so that every shift is a constant.
+      auto quotient = [&](__m128i dch, __m128i sch) {
+        const __m128 dc = _mm_cvtepi32_ps(_mm_and_si128(dch, mask));
+        const __m128 sc = _mm_cvtepi32_ps(_mm_and_si128(sch, mask));
+        return _mm_cvttps_epi32(_mm_div_ps(_mm_add_ps(_mm_mul_ps(dc, wd), _mm_mul_ps(sc, ws)), den));
+      };
+      out = _mm_or_si128(out, quotient(dv, sv));
+      out = _mm_or_si128(out, _mm_slli_epi32(quotient(_mm_srli_epi32(dv, 8), _mm_srli_epi32(sv, 8)), 8));
+      out = _mm_or_si128(out, _mm_slli_epi32(quotient(_mm_srli_epi32(dv, 16), _mm_srli_epi32(sv, 16)), 16));
       // Lanes with a transparent source keep the destination.
       out = _mm_or_si128(_mm_and_si128(skip, dv), _mm_andnot_si128(skip, out));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), out);
@@ -612,9 +617,10 @@ inline void rampAt(const Ramp& r, float p, uint32_t& colour, size_t& seg) {
   colour = rampColour(r, seg, p);
 }
 
-// Where a ramp's colour or stretch can change, for positions known only
-// roughly. A stretch's colour is monotonic in the position, so it changes
-// only where a varying channel's rounding does: c0 + dc t crosses a half
+// Where a ramp's colour or stretch can change, for pixels placed by their
+// real angle rather than by their position as conicalPosition rounds it. A
+// stretch's colour is monotonic in the position, so it changes only where a
+// varying channel's rounding does: c0 + dc t crosses a half
 // (m + 0.5) at t = (m + 0.5 - c0) / dc. The float arithmetic of rampColour
 // errs by less than 1e-4 of a channel step there (t within two roundings,
 // each product and sum within 2^-24 of 256), which moves that place by less
@@ -622,7 +628,9 @@ inline void rampAt(const Ramp& r, float p, uint32_t& colour, size_t& seg) {
 // two places, beyond their uncertainty, the colour and stretch are fixed:
 // they are worked out once, at the middle.
 struct RampEdges {
-  static constexpr double rough = 2e-7;  // how far a rough position may be off
+  // How far a pixel's position (a float, within 6e-8 of its real angle's
+  // position) may lie from that real position, with room to spare.
+  static constexpr double rough = 2e-7;
   std::vector<double> at, reach;         // places, ascending, and their uncertainty
   std::vector<uint32_t> colour;          // between at[k - 1] and at[k]: interval k
   std::vector<size_t> seg;
@@ -686,15 +694,19 @@ ConicalEdges makeConicalEdges(const Ramp& r) {
   // The position of angle A, and back, in each quadrant (quadrant 2 lies
   // where conicalFromAngle adds 1).
   const double lowA[4] = {0, pi / 2, -pi, -pi / 2}, highA[4] = {pi / 2, pi, -pi / 2, 0};
+  const double widest = e.reach.empty() ? 0.0 : *std::max_element(e.reach.begin(), e.reach.end());
   for (int q = 0; q < 4; ++q) {
     const double shift = q == 2 ? 1.0 : 0.0;
     const double r0 = (lowA[q] + pf / 2) / (2 * pf) + shift, r1 = (highA[q] + pf / 2) / (2 * pf) + shift;
     ConicalEdges::Quadrant& Q = c.q[q];
+    // Every place whose band could meet the quadrant, by the widest band
+    // (the places are in order, their bands are not); a band beyond an end
+    // shrinks to that end, where no pixel lies.
     size_t k = 0;
-    while (k < e.at.size() && e.at[k] + e.reach[k] < r0) ++k;
+    while (k < e.at.size() && e.at[k] + widest < r0) ++k;
     Q.k0 = k;
-    while (k < e.at.size() && e.at[k] - e.reach[k] <= r1) {
-      const double lo = std::max(r0, e.at[k] - e.reach[k]), hi = std::min(r1, e.at[k] + e.reach[k]);
+    while (k < e.at.size() && e.at[k] - widest <= r1) {
+      const double lo = std::clamp(e.at[k] - e.reach[k], r0, r1), hi = std::clamp(e.at[k] + e.reach[k], r0, r1);
       // Beyond the quadrant's ends the band stops at its axes (cot 0 at the
       // vertical one, infinite at the horizontal one).
       auto cotAt = [&](double pos, bool atLow, bool atHigh) {
@@ -720,8 +732,8 @@ ConicalEdges makeConicalEdges(const Ramp& r) {
         Q.cotLo.push_back(c0 + w);
         Q.cotHi.push_back(c0 - w);
       } else {
-        Q.cotLo.push_back(cotAt(lo, lo == r0, false));
-        Q.cotHi.push_back(cotAt(hi, false, hi == r1));
+        Q.cotLo.push_back(cotAt(lo, lo == r0, lo == r1));
+        Q.cotHi.push_back(cotAt(hi, hi == r0, hi == r1));
       }
       ++k;
     }
