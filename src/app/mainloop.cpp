@@ -4,6 +4,8 @@
 #include "app/startup.h"
 #include "app/windows.h"
 #include "dialogs/messagebox.h"
+#include "dialogs/presetsdialog.h"
+#include "dialogs/textwindow.h"
 #include "platform/files.h"
 #include "platform/gui.h"
 #include "texts/catalog.h"
@@ -29,8 +31,8 @@ static void mainMenuEvent(int id) {
   switch (id) {
     case 2:
     case 57:
-      if (selectedPreset > 0) {
-        storeCurrentInto(selectedPreset);
+      if (const int selected = currentSelectedPreset(); selected > 0) {
+        storeCurrentInto(selected);
         savePresets();
       }
       break;
@@ -40,11 +42,22 @@ static void mainMenuEvent(int id) {
       showInfo(catalogText(182));
       break;
     case 77: showInfo(catalogText(192)); break;
-    // The help topics, the settings pages, the autostart entry and the
-    // presets and agreement dialogs come with their windows.
-    case 13: case 14: case 46: case 58: case 71: case 72: case 73: case 74: case 75: case 78:
-    case 79:
+    case 13:
+    case 72: showInfoTopic(72); break;
+    case 73: case 74: case 75: case 79: showInfoTopic(id); break;
+    case 58:
+    case 71:
+      plat::enableWindow(MainWindow, 0);
+      openPresetsDialog(id == 58 ? 1 : 0);
+      plat::enableWindow(MainWindow, 1);
       break;
+    case 78:
+      plat::enableWindow(MainWindow, 0);
+      showAgreement(0, MainWindow);
+      plat::enableWindow(MainWindow, 1);
+      break;
+    // The settings pages and the autostart entry come with their windows.
+    case 14: case 46: break;
     default: sharedMenuHandler(id); break;
   }
 }

@@ -11,6 +11,8 @@ extern std::atomic<int> mainWindowVisible;
 extern std::atomic<int> displayWindowVisible;
 extern std::atomic<int> quickPanelVisible;
 extern std::atomic<int> infoDialogOpen;
+// 1 while the agreement dialog is on screen (at start-up or viewed from a menu).
+extern std::atomic<int> agreementDialogOpen;
 // Side length of the square display window in pixels.
 extern std::atomic<int> currentDisplaySize;
 

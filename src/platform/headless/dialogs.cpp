@@ -14,13 +14,23 @@ struct PendingBox {
   int id;
   int buttons;
   int answer;  // 0 while open
+  int input;   // an input box: its text is answered too
+  std::string text;
 };
+
 
 std::mutex boxMutex;
 std::condition_variable boxChanged;
 std::deque<PendingBox*> openBoxes;
 int nextBoxId = 1;
 
+// Answers the oldest box with value.
+void answerFrontLocked(int value) {
+  PendingBox* box = openBoxes.front();
+  box->answer = value;
+  openBoxes.pop_front();
+  boxChanged.notify_all();
+}
 const char* kindWord(int kind) {
   switch (kind) {
     case plat::BoxInfo: return "info";
@@ -45,10 +55,20 @@ int answerBox(const std::string& answer, int realMs) {
   if (box->buttons == plat::ButtonsOk && answer == "ok") value = plat::AnswerOk;
   if (box->buttons == plat::ButtonsYesNo && answer == "yes") value = plat::AnswerYes;
   if (box->buttons == plat::ButtonsYesNo && answer == "no") value = plat::AnswerNo;
+  if (box->input && answer == "cancel") value = -1;
   if (!value) return -1;
-  box->answer = value;
-  openBoxes.pop_front();
-  boxChanged.notify_all();
+  answerFrontLocked(value);
+  return 1;
+}
+
+int answerInputBox(const std::string& text, int realMs) {
+  std::unique_lock<std::mutex> lock(boxMutex);
+  if (!boxChanged.wait_for(lock, std::chrono::milliseconds(realMs),
+                           [] { return !openBoxes.empty(); }))
+    return 0;
+  if (!openBoxes.front()->input) return -1;
+  openBoxes.front()->text = text;
+  answerFrontLocked(plat::AnswerOk);
   return 1;
 }
 
@@ -86,7 +106,7 @@ namespace plat {
 int messageBox(int owner, int kind, int buttons, int style, const std::string& title,
                const std::string& text) {
   using namespace headless;
-  PendingBox box{0, buttons, 0};
+  PendingBox box{0, buttons, 0, 0, std::string()};
   {
     std::lock_guard<std::mutex> g(boxMutex);
     box.id = nextBoxId++;
@@ -107,6 +127,27 @@ int messageBox(int owner, int kind, int buttons, int style, const std::string& t
   std::unique_lock<std::mutex> lock(boxMutex);
   boxChanged.wait(lock, [&box] { return box.answer != 0; });
   return box.answer;
+}
+
+int inputBox(int owner, const std::string& title, const std::string& prompt,
+             const std::string& initial, std::string& answer) {
+  using namespace headless;
+  PendingBox box{0, ButtonsOk, 0, 1, initial};
+  {
+    std::lock_guard<std::mutex> g(boxMutex);
+    box.id = nextBoxId++;
+    emit("input owner=" + std::to_string(owner) + " " + quote(title) + " " + quote(prompt) + " " +
+         quote(initial));
+    // Without a script nobody types: the box is cancelled.
+    if (!driverRunning()) return 0;
+    openBoxes.push_back(&box);
+    boxChanged.notify_all();
+  }
+  std::unique_lock<std::mutex> lock(boxMutex);
+  boxChanged.wait(lock, [&box] { return box.answer != 0; });
+  if (box.answer != AnswerOk) return 0;
+  answer = box.text;
+  return 1;
 }
 
 }  // namespace plat

@@ -150,6 +150,8 @@ bool runUserCommand(const std::string& line, const std::string& word, std::istri
     int key = 0, modifiers = 0;
     if (!parseKeyCombo(args[1], key, modifiers)) reportError("unknown key " + args[1]);
     else reportError(userKey(nums[0], key, modifiers));
+  } else if (word == "menubar" && numbers(0, 2)) {
+    reportError(userMenuBar(nums[0], nums[1]));
   } else if (word == "type" && args.size() >= 2 && isNum[0] && isNum[1]) {
     reportError(userType(nums[0], nums[1], restAfterWords(line, 3)));
   } else if (word == "click" && numbers(0, 2)) {
@@ -262,6 +264,10 @@ bool runBackendQuery(const std::string& a, const std::string& b) {
     lines = describeWindows();
   } else if (a == "controls" && parseInt(b, n)) {
     if (!describeControls(n, lines)) reportError("no window " + b);
+  } else if (a == "layout" && parseInt(b, n)) {
+    if (!describeLayout(n, lines)) reportError("no window " + b);
+  } else if (a == "items" && parseInt(b, n)) {
+    if (!describeItems(n, lines)) reportError("no window " + b);
   } else if (a == "tray" && b.empty()) {
     lines.push_back(describeTray());
   } else if (a == "menu" && parseInt(b, n)) {
@@ -354,7 +360,11 @@ void runCommand(const std::string& line) {
     skipClock(ms);
   } else if (word == "clock" && a == "speed" && !b.empty()) {
     setClockSpeed(std::strtod(b.c_str(), nullptr));
-  } else if (word == "answer" && (a == "ok" || a == "yes" || a == "no")) {
+  } else if (word == "answer" && a == "text") {
+    const int r = answerInputBox(restAfterWords(line, 2), 10000);
+    if (r == 0) emit("error no message box to answer");
+    if (r < 0) emit("error the message box has no text field");
+  } else if (word == "answer" && (a == "ok" || a == "yes" || a == "no" || a == "cancel")) {
     int64_t wait = 10000;
     if (!b.empty() && !parseDuration(b, wait)) wait = 10000;
     const int r = answerBox(a, static_cast<int>(wait));

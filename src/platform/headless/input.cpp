@@ -76,9 +76,10 @@ bool raisesClick(const Control& c) {
 const char* kindWord(int kind) {
   static const char* const words[] = {
       "label", "entry",  "digits", "button",      "toggle",      "option", "check",   "dropdown",
-      "spin",  "slider", "tabs",   "imagebutton", "imagetoggle", "frame",  "textbox", "image"};
-  return kind >= plat::CtlLabel && kind <= plat::CtlImage ? words[kind - plat::CtlLabel]
-                                                          : "unknown";
+      "spin",  "slider", "tabs",   "imagebutton", "imagetoggle", "frame",  "textbox", "image",
+      "list"};
+  return kind >= plat::CtlLabel && kind <= plat::CtlList ? words[kind - plat::CtlLabel]
+                                                         : "unknown";
 }
 
 }  // namespace
@@ -140,6 +141,25 @@ std::string userKey(int window, int key, int modifiers) {
     constexpr int keyF4 = plat::KeyF1 + 3;
     if (key == keyF4 && modifiers == plat::ModAlt)
       queueLocked(*t, windowEvent(plat::EventClose, window));
+  });
+  return "";
+}
+
+std::string userMenuBar(int window, int id) {
+  std::lock_guard<std::mutex> g(clockMutex);
+  Window* w = findWindowLocked(window);
+  if (!w) return noWindow(window);
+  if (w->menuBar) {
+    const MenuEntry* e = findMenuEntryLocked(w->menuBar, id);
+    if (e && e->state == plat::MenuGreyed) return "entry " + std::to_string(id) + " is greyed";
+  }
+  queueInputLocked(*w, [window, id](ThreadRec&) {
+    Window* t = reachableLocked(window);
+    if (!t) return;
+    activateLocked(window);
+    plat::Event ev = windowEvent(plat::EventMenu, window);
+    ev.control = id;
+    queueLocked(*t, ev);
   });
   return "";
 }
@@ -284,7 +304,8 @@ std::string userSelect(int window, int control, int value) {
   if (!w) return noWindow(window);
   Control* c = findControlLocked(window, control);
   if (!c) return noControl(window, control);
-  if (c->kind != plat::CtlDropDown && c->kind != plat::CtlTabs && c->kind != plat::CtlSlider &&
+  if (c->kind != plat::CtlDropDown && c->kind != plat::CtlList && c->kind != plat::CtlTabs &&
+      c->kind != plat::CtlSlider &&
       c->kind != plat::CtlSpin)
     return "control " + std::to_string(control) + " has no choice";
   queueInputLocked(*w, [window, control, value](ThreadRec&) {
@@ -353,6 +374,35 @@ int describeControls(int window, std::vector<std::string>& lines) {
                     " enabled=" + std::to_string(c.enabled) +
                     " visible=" + std::to_string(controlShownLocked(*w, c) ? 1 : 0) +
                     " focus=" + std::to_string(w->focus == id ? 1 : 0));
+  }
+  return 1;
+}
+
+int describeLayout(int window, std::vector<std::string>& lines) {
+  std::lock_guard<std::mutex> g(clockMutex);
+  Window* w = findWindowLocked(window);
+  if (!w) return 0;
+  for (const auto& [id, c] : w->controls) {
+    const char* align = (c.flags & plat::CtlAlignCentre) ? "centre"
+                        : (c.flags & plat::CtlAlignRight) ? "right"
+                        : (c.flags & plat::CtlAlignLeft)  ? "left"
+                                                          : "-";
+    lines.push_back("layout " + std::to_string(id) + " x=" + std::to_string(c.x) +
+                    " y=" + std::to_string(c.y) + " w=" + std::to_string(c.width) +
+                    " h=" + std::to_string(c.height) + " align=" + align +
+                    " font=" + std::to_string(c.font));
+  }
+  return 1;
+}
+
+int describeItems(int window, std::vector<std::string>& lines) {
+  std::lock_guard<std::mutex> g(clockMutex);
+  Window* w = findWindowLocked(window);
+  if (!w) return 0;
+  for (const auto& [id, c] : w->controls) {
+    for (size_t i = 0; i < c.items.size(); ++i)
+      lines.push_back("item " + std::to_string(id) + " " + std::to_string(i) + " " +
+                      quote(c.items[i]));
   }
   return 1;
 }

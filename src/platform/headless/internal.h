@@ -89,6 +89,10 @@ void resetMedia();
 
 namespace headless {
 int answerBox(const std::string& answer, int realMs);
+// Confirms the oldest open box, an input box, with text; waits up to realMs
+// for one. Returns 1 when answered, 0 when none appeared, -1 when the oldest
+// box has no text field.
+int answerInputBox(const std::string& text, int realMs);
 void markMainThread();
 // True while the main thread and every thread that owns windows wait for
 // events with none queued (clockMutex held).
@@ -118,6 +122,8 @@ namespace headless {
 // Key combination words: "ctrl+a", "return", "alt+f4", "apps"; 0 when unknown.
 int parseKeyCombo(const std::string& combo, int& key, int& modifiers);
 std::string userKey(int window, int key, int modifiers);
+// The user picks entry id of the window's menu bar (a greyed entry is refused).
+std::string userMenuBar(int window, int id);
 std::string userType(int window, int control, const std::string& text);
 std::string userClick(int window, int control);
 // button: "left", "double", "right", "middle"; x, y client coordinates.
@@ -141,6 +147,10 @@ void setWakeUnsupported(int on);
 std::vector<std::string> describeWindows();
 // Returns 0 when the window does not exist.
 int describeControls(int window, std::vector<std::string>& lines);
+// "layout ID x= y= w= h= align= font=" per control: geometry, text alignment, font.
+int describeLayout(int window, std::vector<std::string>& lines);
+// "item CONTROL N \"TEXT\"" per item of every list, drop-down list and tab control.
+int describeItems(int window, std::vector<std::string>& lines);
 std::string describeTray();
 int describeMenu(int menu, std::vector<std::string>& lines);
 }  // namespace headless
