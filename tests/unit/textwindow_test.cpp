@@ -11,6 +11,9 @@
 
 namespace {
 
+// The headless backend measures without a display; the Win32 backend's
+// windows are tested on their own where a display exists.
+#if __has_include("platform/headless/internal.h") && !defined(_WIN32)
 // A window of its own for each test (the headless objects live in memory).
 class FittedLabel : public ::testing::Test {
  protected:
@@ -52,6 +55,7 @@ TEST_F(FittedLabel, WidthModeKeepsTheHeight) {
   // Nothing to measure keeps the given width.
   EXPECT_EQ(createFittedLabel(window, 4, 0, 0, 77, 20, "", 0, 0, 0), 77);
 }
+#endif
 
 TEST(InfoTopics, SpecsFollowTheMenuCommand) {
   struct Case {

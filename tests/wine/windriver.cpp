@@ -12,6 +12,8 @@
 //   windriver key NUMBER COMBO
 //   windriver type NUMBER CONTROL TEXT
 //   windriver press NUMBER CONTROL
+//   windriver menu NUMBER ID
+//   windriver input TEXT TIMEOUT_MS
 //   windriver profile SECTION KEY VALUE
 //   windriver backdrop RRGGBB
 //
@@ -32,7 +34,10 @@
 // key brings the window to the foreground and presses COMBO (ctrl+a,
 // alt+space, return, escape, f1, ctrl+5, apps, alt+f4, ...) with SendInput.
 // type replaces the text of an entry as a user does who selects it all and
-// types: one WM_CHAR per character. press clicks a button (BM_CLICK).
+// types: one WM_CHAR per character. press clicks a button (BM_CLICK). menu
+// chooses entry ID of the window's menu bar (the command it sends). input
+// waits for a visible text input box of Tallbell.exe (a dialog with an entry),
+// types TEXT into its entry, presses its OK button and prints "input: TEXT".
 // profile writes KEY=VALUE into SECTION of the user's win.ini (as a setup
 // program registering a file type would) and prints "profile: KEY=VALUE".
 // backdrop covers the screen with a window of one colour below every other
@@ -539,6 +544,55 @@ int commandPress(int number, int control) {
   return 0;
 }
 
+int commandMenu(int number, int id) {
+  HWND window = numberedWindow(number);
+  if (!window) {
+    std::fprintf(stderr, "windriver: no window %d\n", number);
+    return 1;
+  }
+  // A menu entry sends its id with no control handle.
+  PostMessageW(window, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+  std::printf("menu: %d\n", id);
+  std::fflush(stdout);
+  return 0;
+}
+
+// The entry of a visible dialog of Tallbell.exe, or null.
+HWND findInputEntry(HWND& dialog) {
+  for (HWND window : findWindows(L"", L"Tallbell.exe")) {
+    if (className(window) != L"#32770") continue;
+    for (HWND child : children(window))
+      if (_wcsicmp(className(child).c_str(), L"Edit") == 0) {
+        dialog = window;
+        return child;
+      }
+  }
+  return nullptr;
+}
+
+int commandInput(const std::wstring& text, DWORD timeoutMs) {
+  const ULONGLONG end = GetTickCount64() + timeoutMs;
+  HWND dialog = nullptr, entry = nullptr;
+  while (!(entry = findInputEntry(dialog)) && GetTickCount64() < end) Sleep(50);
+  if (!entry) {
+    std::fprintf(stderr, "windriver: no input box within %lu ms\n",
+                 static_cast<unsigned long>(timeoutMs));
+    return 1;
+  }
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(entry, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                      SMTO_ABORTIFHUNG, 2000, &ignored);
+  SetForegroundWindow(dialog);
+  HWND ok = GetDlgItem(dialog, IDOK);
+  if (ok) SendMessageTimeoutW(ok, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+  // A dialog that is not active can ignore the click: the command follows.
+  for (int i = 0; i < 20 && IsWindow(dialog) && IsWindowVisible(dialog); ++i) Sleep(50);
+  if (IsWindow(dialog) && IsWindowVisible(dialog))
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(ok));
+  printLine("input", text);
+  return 0;
+}
+
 int commandProfile(const std::wstring& section, const std::wstring& key, const std::wstring& value) {
   if (!WriteProfileStringW(section.c_str(), key.c_str(), value.c_str())) {
     std::fprintf(stderr, "windriver: cannot write [%s] %s\n", toUtf8(section).c_str(),
@@ -616,6 +670,8 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"key" && argc == 4) return commandKey(number(2), argv[3]);
   if (command == L"type" && argc == 5) return commandType(number(2), number(3), argv[4]);
   if (command == L"press" && argc == 4) return commandPress(number(2), number(3));
+  if (command == L"menu" && argc == 4) return commandMenu(number(2), number(3));
+  if (command == L"input" && argc == 4) return commandInput(argv[2], readTimeout(argc, argv, 3, 0));
   if (command == L"profile" && argc == 5) return commandProfile(argv[2], argv[3], argv[4]);
   if (command == L"backdrop" && argc == 3) {
     const int result = commandBackdrop(argv[2]);
@@ -632,6 +688,8 @@ int wmain(int argc, wchar_t** argv) {
                "       windriver key NUMBER COMBO\n"
                "       windriver type NUMBER CONTROL TEXT\n"
                "       windriver press NUMBER CONTROL\n"
+               "       windriver menu NUMBER ID\n"
+               "       windriver input TEXT TIMEOUT_MS\n"
                "       windriver profile SECTION KEY VALUE\n"
                "       windriver backdrop RRGGBB\n");
   return 2;
