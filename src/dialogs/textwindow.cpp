@@ -107,10 +107,7 @@ void showTextWindow(const TextWindowSpec& spec) {
     if (ev.type == plat::EventClose || isButtonEvent(ev, OkButton)) break;
   }
   closeDialogWindow(window);
-  if (parent) {
-    plat::enableWindow(parent, 1);
-    plat::activateWindow(parent);
-  }
+  if (parent) plat::enableWindow(parent, 1);
   infoDialogOpen = 0;
 }
 
@@ -156,7 +153,10 @@ std::string agreementBody() {
 int showAgreement(int firstRun, int caller) {
   if (firstRun && agreementRecorded(settingsLocation.agreementFile)) return 1;
   const int window = caller == DisplayWindow ? AgreementWindowOfDisplay : AgreementWindowOfMain;
-  const int parent = firstRun ? 0 : MainWindow;
+  // NOTE: viewed from the tray menu the window is owned by the display window
+  // of the same thread: a window owned by another thread's window would tie
+  // the input of both threads together.
+  const int parent = firstRun ? 0 : caller;
   const plat::WindowDesc desc{window,
                               plat::WinTitled | plat::WinResizable |
                                   (firstRun ? 0 : plat::WinDialogFrame),

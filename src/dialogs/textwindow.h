@@ -37,5 +37,5 @@ std::string agreementBody();
 // buttons: 2 when agreed (recorded in the agreement file), 0 when declined,
 // by Escape, or when the window cannot be opened. Viewed from a menu
 // (firstRun 0) it shows only OK and returns -1; it never writes the file then.
-// caller is the window whose thread shows it.
+// caller is the window whose thread shows it; it owns the viewed agreement.
 int showAgreement(int firstRun, int caller = 109);

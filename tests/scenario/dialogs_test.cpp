@@ -449,6 +449,22 @@ TEST_F(PresetsDialogTest, OnlyAChangedStartPresetIsWritten) {
   EXPECT_EQ(bytes[header.size()], '\x02');
 }
 
+// The display thread applies presets from the list the dialog edits: what it
+// applies is the list as the dialog has left it.
+TEST_F(PresetsDialogTest, TheDisplaySeesTheEditedList) {
+  open();
+  p.send("select 216 2 0");
+  p.send("click 216 4");  // "Large dial" goes, "Small dial" becomes preset 1
+  EXPECT_EQ(p.items(216, 2)[0], "1)  Small dial");
+  p.send("key 194 ctrl+1");
+  EXPECT_NE(p.expect("^window 194 resized 60 60"), "") << "Small dial's size";
+  EXPECT_NE(p.window(216).find("visible=1"), std::string::npos) << "the dialog stays open";
+  add("Fourth");
+  ok();
+  EXPECT_EQ(presets(), (std::vector<std::string>{"0:Default", "1:Small dial", "2:Silent hibernate",
+                                                 "3:Fourth"}));
+}
+
 TEST_F(PresetsDialogTest, QuickSaveAsksOnlyForTheName) {
   p.showSettings();
   p.send("menubar 109 58");
