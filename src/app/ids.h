@@ -9,6 +9,15 @@ enum {
   AlarmWindow = 210,
   TrayMenu = 83,
   MainMenu = 45,
+  // Submenus of the menu bar and the tray menu (menu numbers only).
+  BarFileMenu = 300,
+  BarLanguageMenu = 301,
+  BarPresetsMenu = 302,
+  BarHelpMenu = 303,
+  BarHelpTopicsMenu = 304,
+  TrayPresetsMenu = 305,
+  TrayHelpMenu = 306,
+  TrayHelpTopicsMenu = 307,
   TrayIcon = 207,
   // Tray images: idle, running, alarm.
   TrayImageIdle = 7,

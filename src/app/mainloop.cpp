@@ -2,14 +2,18 @@
 
 #include "app/ids.h"
 #include "app/startup.h"
+#include "app/tray.h"
 #include "app/windows.h"
 #include "dialogs/messagebox.h"
 #include "dialogs/presetsdialog.h"
 #include "dialogs/textwindow.h"
+#include "display/display.h"
 #include "platform/files.h"
 #include "platform/gui.h"
+#include "platform/tray.h"
 #include "texts/catalog.h"
 #include "texts/languagefile.h"
+#include "timer/countdown.h"
 #include "timer/presets.h"
 #include "timer/settings.h"
 
@@ -62,14 +66,57 @@ static void mainMenuEvent(int id) {
   }
 }
 
+// Clicks on the tray icon. While a message box, an information topic or the
+// agreement is on screen the icon ignores every click.
+static void trayEvent(int what, uint64_t at) {
+  if (messageBoxOpen || infoDialogOpen || agreementDialogOpen) return;
+  const uint64_t quietUntil = trayQuietUntil;
+  if (quietUntil && at <= quietUntil) return;
+  switch (what) {
+    case plat::TrayLeftDown: plat::activateWindow(DisplayWindow); break;
+    case plat::TrayLeftDouble:
+      if (!quickPanelVisible) {
+        showWindowPart(QuickPanel, 1, 1, 0, 1);
+        plat::activateWindow(QuickPanel);
+      } else {
+        showWindowPart(QuickPanel, 0, 1);
+      }
+      break;
+    case plat::TrayRightDown: showWindowPart(TrayMenu, 1, 0, MainWindow, 0); break;
+    case plat::TrayMiddleDown: startStop(); break;
+    default: break;  // a right double-click does nothing
+  }
+}
+
+// The shell restarted: the icon comes back with the idle image and the bare
+// title; the countdown puts the time back into the tooltip within a second.
+static void taskbarCreated() {
+  forgetTrayIcon(TrayImageIdle);
+  plat::addTrayIcon(MainWindow, TrayIcon, TrayImageIdle);
+  setTrayText(std::string());
+  if (timerRunning) setTrayState(TrayRunning);
+}
+
+int serveBackgroundEvent(const plat::Event& ev) {
+  switch (ev.type) {
+    case plat::EventCustom:
+      if (ev.detail == CustomEventSetState) plat::setControlState(MainWindow, ev.control, ev.value);
+      return 1;
+    case plat::EventTray:
+      if (ev.control == TrayIcon) trayEvent(ev.detail, ev.time);
+      return 1;
+    case plat::EventTaskbarCreated: taskbarCreated(); return 1;
+    case plat::EventDisplayChanged: displayDirty = 1; return 1;
+    default: return 0;
+  }
+}
+
 void mainLoop() {
   for (;;) {
     plat::Event ev{};
     if (!plat::waitEvent(ev, 100)) continue;
+    if (serveBackgroundEvent(ev)) continue;
     switch (ev.type) {
-      case plat::EventCustom:
-        if (ev.detail == CustomEventSetState) plat::setControlState(MainWindow, ev.control, ev.value);
-        break;
       case plat::EventMenu: mainMenuEvent(ev.control); break;
       case plat::EventClose:
         if (ev.window == MainWindow) {

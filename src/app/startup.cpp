@@ -2,6 +2,8 @@
 
 #include "app/ids.h"
 #include "app/mainloop.h"
+#include "app/images.h"
+#include "app/menus.h"
 #include "app/tray.h"
 #include "app/windows.h"
 #include "texts/settingsfile.h"
@@ -146,6 +148,7 @@ void runProgram(const std::vector<std::string>& args) {
   }
 
   builtinSounds();  // builds the built-in sound list
+  loadEmbeddedImages();
 
   loadPresets();
   applyPreset(startupOptions.presetNumber != -1 ? startupOptions.presetNumber : currentSelectedPreset());
@@ -154,10 +157,10 @@ void runProgram(const std::vector<std::string>& args) {
   if (!plat::initSound()) soundUnavailable = 1;
 
   // The tray menu's quick-timer entries are written each time it opens.
-  plat::createMenu(TrayMenu, 1);
-  plat::appendMenuEntry(TrayMenu, 84, plat::MenuText, std::string(), plat::MenuEnabled);
-  plat::appendMenuEntry(TrayMenu, 85, plat::MenuText, std::string(), plat::MenuEnabled);
+  buildTrayMenu();
   if (!createMainWindow()) exitProgram();
+  fillMenusAtStart();
+  plat::watchTaskbarRestart(MainWindow);
 
   startDisplayThread();
   restoreViewSettings(0);

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "app/menus.h"
 #include "app/startup.h"
 #include "app/uihelpers.h"
 #include "base/text.h"
@@ -387,8 +388,7 @@ int createMainWindow() {
   const plat::WindowDesc desc{MainWindow, plat::WinTitled | plat::WinResizable, INT32_MIN, INT32_MIN,
                               355, 288, catalogText(45) + " - " + programTitle(0, 1, 0), 0};
   if (!plat::createWindow(desc)) return 0;
-  plat::createMenu(MainMenu, 0);
-  plat::attachMenuBar(MainWindow, MainMenu);
+  buildMainMenu();
   plat::addShortcut(MainWindow, 'S', plat::ModCtrl, 2);
   addPresetShortcuts(MainWindow);
   plat::addShortcut(MainWindow, plat::KeyF1, 0, 13);

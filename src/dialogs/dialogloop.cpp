@@ -1,17 +1,17 @@
 #include "dialogs/dialogloop.h"
 
-#include "app/ids.h"
+#include "app/mainloop.h"
 
 void waitDialogEvent(int dialog, plat::Event& ev) {
   for (;;) {
     ev = plat::Event{};
     // The main thread's loop wakes at least every 100 ms; so does a dialog's.
     if (!plat::waitEvent(ev, 100)) continue;
-    if (ev.type == plat::EventCustom) {
-      if (ev.detail == CustomEventSetState) plat::setControlState(MainWindow, ev.control, ev.value);
-      continue;
-    }
     if (ev.window == dialog) return;
+    // Posted events, the tray's and the taskbar's come to the main thread
+    // only; the tray ignores its clicks while an information dialog or the
+    // agreement is open.
+    serveBackgroundEvent(ev);
   }
 }
 

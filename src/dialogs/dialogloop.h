@@ -5,9 +5,10 @@
 
 #include "platform/gui.h"
 
-// Waits for the next event of the dialog window. Events of the thread's other
-// windows are served as far as they must be (the posted state changes of the
-// settings window) and otherwise dropped: the dialog's parent is disabled.
+// Waits for the next event of the dialog window. On the main thread the
+// events that cannot wait (posted state changes, the tray icon, a taskbar
+// restart) are served meanwhile; other windows' events are dropped: the
+// dialog's parent is disabled.
 void waitDialogEvent(int dialog, plat::Event& ev);
 // 1 when ev ends the dialog through the button: its click, or the menu event
 // a key bound to it raises.

@@ -1,19 +1,26 @@
 #include "dialogs/messagebox.h"
 
 #include "app/startup.h"
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/image.h"
 #include "texts/catalog.h"
 
 std::atomic<int> messageBoxOpen{0};
+std::atomic<uint64_t> trayQuietUntil{0};
 int messageFont = 0;
+
+void endTrayQuiet(std::atomic<int>& openFlag) {
+  trayQuietUntil = plat::tickCount();
+  openFlag = 0;
+}
 
 // Shows one box with messageBoxOpen set for its duration.
 static int showBox(int kind, int buttons, int style, const std::string& title,
                    const std::string& text) {
   messageBoxOpen = 1;
   const int answer = plat::messageBox(0, kind, buttons, style, title, text);
-  messageBoxOpen = 0;
+  endTrayQuiet(messageBoxOpen);
   return answer;
 }
 

@@ -1,12 +1,19 @@
 // The four message boxes, the message font and small window helpers.
 #pragma once
 #include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "platform/system.h"
 
 // 1 while one of the message boxes is on screen.
 extern std::atomic<int> messageBoxOpen;
+// Tick count at which the last box or dialog that silences the tray icon
+// closed: clicks made while it was open may be heard only afterwards, by a
+// thread that was waiting on the box, and must still be ignored.
+extern std::atomic<uint64_t> trayQuietUntil;
+// Clears a box-or-dialog-open flag and notes the moment in trayQuietUntil.
+void endTrayQuiet(std::atomic<int>& openFlag);
 // The message font (0 = none), created at start-up.
 extern int messageFont;
 

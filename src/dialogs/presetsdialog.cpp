@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "app/ids.h"
-#include "app/presetmenus.h"
+#include "app/menus.h"
 #include "app/startup.h"
 #include "app/uihelpers.h"
 #include "dialogs/dialogloop.h"

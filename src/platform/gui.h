@@ -180,6 +180,7 @@ struct Event {
   int detail;   // ControlEvent, TrayEvent, wheel delta, custom event number
   int value;
   int x, y;
+  uint64_t time;  // tick count (tickCount) when the user or the system caused it
 };
 // Waits for the next event of the calling thread's windows, at most ms (ms < 0:
 // without time-out). Returns 0 with type EventTimeout when the time ran out.

@@ -40,6 +40,12 @@ int imageBits(int image);
 // Direct pixel access (see above); null for an image that does not exist.
 // The pointer stays valid until the image is destroyed.
 uint32_t* imagePixels(int image);
+// The numbered images that windows use by number (tray icons, button
+// images): number becomes a name for the image (0 drops the name). The
+// backend makes its native icons from them when they are first used.
+void nameImage(int number, int image);
+// The image named number, or 0.
+int namedImage(int number);
 
 // ---- Plain drawing -------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "program.h"
 
 namespace {
 
@@ -250,6 +251,39 @@ TEST(TextWindow, HelpKeyOpensItForItsWindow) {
   EXPECT_EQ(shown, 1);
 }
 
+// While a help topic or the agreement is open, on either thread, the tray
+// icon ignores its clicks; a taskbar restart still brings the icon back.
+TEST(TextWindow, TheTrayIgnoresClicksMeanwhile) {
+  Program p({"startMode=1", "startMinutes=5"});
+  struct Opening {
+    const char* open;
+    int window;
+  };
+  for (const Opening& o : {Opening{"key 194 f1", 213}, Opening{"menubar 109 72", 212},
+                           Opening{"menubar 109 78", 214}}) {
+    if (o.window != 213) {
+      p.send("key 194 ctrl+x");
+      ASSERT_NE(p.expect("^window 109 shown"), "");
+    }
+    p.send(o.open);
+    ASSERT_NE(p.expect("^window " + std::to_string(o.window) + " shown"), "") << o.open;
+    p.send("tray middle");
+    p.send("shell restart");
+    EXPECT_NE(p.expect("^tray add 207 "), "") << o.open;
+    p.send("key " + std::to_string(o.window) + " escape");
+    ASSERT_NE(p.expect("^window " + std::to_string(o.window) + " destroyed"), "") << o.open;
+    if (o.window != 213) {
+      p.send("key 109 escape");
+      ASSERT_NE(p.expect("^window 109 hidden"), "");
+    }
+    p.send("wait idle");
+    EXPECT_NE(p.timer().find("running=0"), std::string::npos) << o.open << ": the click is ignored";
+  }
+  p.send("tray middle");
+  p.send("wait idle");
+  EXPECT_NE(p.timer().find("running=1"), std::string::npos) << "afterwards the icon answers again";
+}
+
 // The presets dialog, opened from the settings window.
 class PresetsDialogTest : public ::testing::Test {
  protected:
@@ -291,6 +325,18 @@ class PresetsDialogTest : public ::testing::Test {
     return out;
   }
   std::string presetsFile() { return p.settingsFile("Presets"); }
+  // "ID state TEXT" of each entry of a menu.
+  std::vector<std::string> menu(int id) {
+    std::vector<std::string> out;
+    const std::regex entry("^state menu-entry ([0-9]+) state=([a-z]+) checked=[01] \"([^\"]*)");
+    for (const std::string& line :
+         p.answer("query menu " + std::to_string(id), "state menu-entry ")) {
+      std::smatch m;
+      if (std::regex_search(line, m, entry))
+        out.push_back(m[1].str() + " " + m[2].str() + " " + m[3].str());
+    }
+    return out;
+  }
   int count(const std::string& line) {
     int n = 0;
     for (const std::string& l : p.s->lines()) n += l == line ? 1 : 0;
@@ -318,6 +364,8 @@ TEST_F(PresetsDialogTest, DeletingRenumbersAndResetsTheStartPreset) {
   EXPECT_EQ(enabled(4), 0);
   EXPECT_FALSE(fileExists(presetsFile())) << "changes reach the file only at the close";
   ok();
+  EXPECT_EQ(menu(302).at(3), "63 enabled Fourth\\tCtrl+3") << "the menus follow the list";
+  EXPECT_EQ(menu(305).at(3), "90 enabled Fourth\\tCtrl+3");
   int selected = -1;
   EXPECT_EQ(presets(&selected), (std::vector<std::string>{"0:Default", "1:Large dial",
                                                           "2:Silent hibernate", "3:Fourth"}));
@@ -402,11 +450,12 @@ TEST_F(PresetsDialogTest, AFullListTakesNoMore) {
   EXPECT_EQ(p.items(216, 2).size(), 9u);
   EXPECT_EQ(enabled(3), 0);
   ok();
-  // Quick save with a full list does nothing, silently.
+  // The full list greys the save-as-new entry.
+  EXPECT_EQ(menu(300).back(), "58 greyed Save as &new preset...");
   p.send("menubar 109 58");
+  EXPECT_EQ(p.expect("^error "), "error entry 58 is greyed");
   EXPECT_EQ(presets().size(), 10u);
-  EXPECT_EQ(count("window 216 shown"), 1);
-  EXPECT_EQ(count("window 216 created"), 2);
+  EXPECT_EQ(count("window 216 created"), 1);
 }
 
 TEST_F(PresetsDialogTest, ResetLeavesNoFileUntilTheNextSave) {
@@ -433,6 +482,17 @@ TEST_F(PresetsDialogTest, ResetLeavesNoFileUntilTheNextSave) {
   EXPECT_EQ(presets(&selected), (std::vector<std::string>{"0:Default", "1:Large dial",
                                                           "2:Small dial", "3:Silent hibernate"}));
   EXPECT_EQ(selected, 0);
+  // Both menus show the built-in presets again, and the save entry is greyed
+  // with preset 0 as the start preset.
+  const std::vector<std::string> built = {"60 enabled Default\\tCtrl+0",
+                                          "61 enabled Large dial\\tCtrl+1",
+                                          "62 enabled Small dial\\tCtrl+2",
+                                          "63 enabled Silent hibernate\\tCtrl+3",
+                                          "71 enabled &Manage presets..."};
+  EXPECT_EQ(menu(302), built);
+  EXPECT_EQ(menu(305).size(), 4u);
+  EXPECT_EQ(menu(305).back(), "90 enabled Silent hibernate\\tCtrl+3");
+  EXPECT_EQ(menu(300).at(1), "57 greyed &Save into start preset\\tCtrl+S");
 }
 
 TEST_F(PresetsDialogTest, OnlyAChangedStartPresetIsWritten) {

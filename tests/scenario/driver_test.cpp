@@ -108,7 +108,7 @@ TEST(Driver, WindowsControlsAndTrayAreQueried) {
     EXPECT_TRUE(std::regex_search(line, std::regex(window))) << line;
   }
   EXPECT_TRUE(std::regex_search(s.expect("^state "),
-                                std::regex(R"(^state tray icon=207 image=7 tooltip="[^"]+"$)")))
+                                std::regex(R"(^state tray icon=207 image=7 tooltip="[^"]+" blinking=0 calls=\d+$)")))
       << "the window lines end before the tray's";
   s.send("query controls 195");
   const std::string control = s.expect("^state control 196 ");

@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <regex>
 #include <string>
@@ -13,7 +14,8 @@
 class Program {
  public:
   explicit Program(const std::vector<std::string>& fields = {},
-                   const std::string& clock = "2026-12-18 10:00:00") {
+                   const std::string& clock = "2026-12-18 10:00:00",
+                   const std::map<std::string, std::string>& extraEnv = {}) {
     std::string command = std::string(TALLBELL_TOOL) + " presets write '" +
                           f.appData.file("Tallbell") + "/Presets'";
     // Quiet by default: no balloons unless a test asks for them.
@@ -23,7 +25,9 @@ class Program {
     int code = -1;
     const std::string out = runCommand(command, &code);
     EXPECT_EQ(code, 0) << out;
-    s = std::make_unique<Session>(std::vector<std::string>{"-LicenseAgree"}, f.env());
+    auto env = f.env();
+    for (const auto& [k, v] : extraEnv) env[k] = v;
+    s = std::make_unique<Session>(std::vector<std::string>{"-LicenseAgree"}, env);
     s->send("clock set " + clock);
     s->send("start");
   }

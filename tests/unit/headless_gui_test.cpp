@@ -374,7 +374,10 @@ TEST_F(HeadlessGui, TrayTooltipIsCutAndPrintedOnChange) {
   setTrayImage(907, 5);
   EXPECT_EQ(showTrayBalloon(907, "Title", "Text", BalloonWarning, 1), 1);
   const std::string cut = text.substr(0, 32 + 31 * 2);  // 63 characters
-  EXPECT_EQ(headless::describeTray(), "tray icon=907 image=5 tooltip=\"" + cut + "\"");
+  // Seven requests so far (balloon before the icon, add, two tooltips, two
+  // images, balloon); one image change is not yet blinking.
+  EXPECT_EQ(headless::describeTray(),
+            "tray icon=907 image=5 tooltip=\"" + cut + "\" blinking=0 calls=7");
   removeTrayIcon(907);
   const std::vector<std::string> out = printed();
   EXPECT_EQ(std::vector<std::string>(out.end() - 5, out.end()),

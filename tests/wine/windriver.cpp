@@ -16,6 +16,11 @@
 //   windriver input TEXT TIMEOUT_MS
 //   windriver profile SECTION KEY VALUE
 //   windriver backdrop RRGGBB
+//   windriver tray
+//   windriver tray-tip [TIMEOUT_MS]
+//   windriver tray-click left|double|right|middle
+//   windriver keys KEY...
+//   windriver wait-menu [TIMEOUT_MS]
 //
 // TITLE matches any visible top-level window whose title contains it (an
 // empty TITLE matches every titled or untitled visible window); PROCESS_NAME
@@ -43,6 +48,11 @@
 // backdrop covers the screen with a window of one colour below every other
 // window, as a desktop background, prints "backdrop: ready" once it is shown
 // and runs until it is killed.
+// tray prints where the shell's notification area and the program's icon in
+// it are ("tray: visible=V x= y= w= h= icon=X,Y"); tray-tip rests the pointer
+// on the icon and prints its tooltip ("tip: TEXT"); tray-click presses a
+// button on it; keys presses keys into whatever has the keyboard; wait-menu
+// waits for a popup menu ("menu: x= y= w= h=").
 // Exit codes: 0 done, 1 timed out or not found, 2 usage error.
 #include <windows.h>
 
@@ -644,6 +654,135 @@ int commandBackdrop(const std::wstring& colour) {
   return 0;
 }
 
+// The shell's notification area: Wine's explorer draws the icons into its
+// taskbar window from the right end, one small-icon cell (plus a 2-pixel
+// border on each side) per icon, and relays mouse messages at a cell to the
+// icon's window. The program's icon is the only one, so it is the last cell.
+HWND trayWindow() { return FindWindowW(L"Shell_TrayWnd", nullptr); }
+
+POINT trayIconPoint(HWND tray) {
+  RECT r{};
+  GetClientRect(tray, &r);
+  const int cell = GetSystemMetrics(SM_CXSMICON) + 4;
+  return POINT{r.right - cell / 2, (GetSystemMetrics(SM_CYSMICON) + 4) / 2};
+}
+
+int commandTray() {
+  HWND tray = trayWindow();
+  if (!tray) {
+    std::printf("tray: none\n");
+    return 1;
+  }
+  RECT r{};
+  GetWindowRect(tray, &r);
+  const POINT at = trayIconPoint(tray);
+  std::printf("tray: visible=%d x=%ld y=%ld w=%ld h=%ld icon=%ld,%ld\n", IsWindowVisible(tray) ? 1 : 0,
+              r.left, r.top, r.right - r.left, r.bottom - r.top, r.left + at.x, r.top + at.y);
+  return 0;
+}
+
+// The tooltip windows the notification area made for its icons.
+std::vector<HWND> trayTooltips(HWND tray) {
+  std::vector<HWND> tips;
+  HWND w = nullptr;
+  while ((w = FindWindowExW(nullptr, w, L"tooltips_class32", nullptr)) != nullptr) {
+    DWORD pid = 0, trayPid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    GetWindowThreadProcessId(tray, &trayPid);
+    if (pid == trayPid) tips.push_back(w);
+  }
+  return tips;
+}
+
+// Rests the pointer on the icon until its tooltip shows, and prints the
+// tooltip's text (which a tooltip gives as its window text while shown).
+int commandTrayTip(DWORD timeoutMs) {
+  HWND tray = trayWindow();
+  if (!tray) return 1;
+  const POINT at = trayIconPoint(tray);
+  // A tooltip shows only while the pointer really is over its tool.
+  POINT screen = at;
+  ClientToScreen(tray, &screen);
+  const ULONGLONG end = GetTickCount64() + timeoutMs;
+  for (int round = 0; GetTickCount64() < end; ++round) {
+    // The pointer comes onto the icon and rests there; every two seconds
+    // without a tooltip it leaves and comes back, as a user's hand does.
+    // NOTE: a tooltip restarts its show delay on every move it hears of, so
+    // the move is told once and the pointer then stays put.
+    if (round % 20 == 0) {
+      SetCursorPos(screen.x - 40, screen.y);
+      PostMessageW(tray, WM_MOUSEMOVE, 0, MAKELPARAM(at.x - 40, at.y));
+      Sleep(50);
+      SetCursorPos(screen.x, screen.y);
+      PostMessageW(tray, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+    }
+    Sleep(100);
+    for (HWND tip : trayTooltips(tray)) {
+      wchar_t text[512] = {0};
+      if (IsWindowVisible(tip) && SendMessageW(tip, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text)) > 0) {
+        std::printf("tip: %s\n", toUtf8(text).c_str());
+        return 0;
+      }
+    }
+  }
+  std::printf("tip: none\n");
+  return 1;
+}
+
+// A press (and release) of a mouse button on the icon; "double" is the
+// second press of a left double-click.
+int commandTrayClick(const std::wstring& button) {
+  HWND tray = trayWindow();
+  if (!tray) return 1;
+  const POINT at = trayIconPoint(tray);
+  const LPARAM where = MAKELPARAM(at.x, at.y);
+  POINT screen = at;
+  ClientToScreen(tray, &screen);
+  SetCursorPos(screen.x, screen.y);
+  UINT down = 0, up = 0;
+  if (button == L"left") down = WM_LBUTTONDOWN, up = WM_LBUTTONUP;
+  else if (button == L"double") down = WM_LBUTTONDBLCLK, up = WM_LBUTTONUP;
+  else if (button == L"right") down = WM_RBUTTONDOWN, up = WM_RBUTTONUP;
+  else if (button == L"middle") down = WM_MBUTTONDOWN, up = WM_MBUTTONUP;
+  else return 2;
+  PostMessageW(tray, WM_MOUSEMOVE, 0, where);
+  PostMessageW(tray, down, 0, where);
+  PostMessageW(tray, up, 0, where);
+  std::printf("tray-click: %s\n", toUtf8(button).c_str());
+  return 0;
+}
+
+// Presses keys one after another into whatever has the keyboard (an open
+// popup menu, say), without bringing a window forward first.
+int commandKeys(int argc, wchar_t** argv) {
+  for (int i = 2; i < argc; ++i) {
+    const WORD key = keyCode(argv[i]);
+    if (!key) return 2;
+    INPUT inputs[2] = {keyInput(key, false), keyInput(key, true)};
+    if (SendInput(2, inputs, sizeof(INPUT)) != 2) return 1;
+    Sleep(60);
+  }
+  std::printf("keys: sent\n");
+  return 0;
+}
+
+// Waits for a popup menu of any program to be shown.
+int commandWaitMenu(DWORD timeoutMs) {
+  const ULONGLONG end = GetTickCount64() + timeoutMs;
+  do {
+    HWND menu = FindWindowW(L"#32768", nullptr);
+    if (menu && IsWindowVisible(menu)) {
+      RECT r{};
+      GetWindowRect(menu, &r);
+      std::printf("menu: x=%ld y=%ld w=%ld h=%ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+      return 0;
+    }
+    Sleep(20);
+  } while (GetTickCount64() < end);
+  std::printf("menu: none\n");
+  return 1;
+}
+
 DWORD readTimeout(int argc, wchar_t** argv, int index, DWORD fallback) {
   return index < argc ? static_cast<DWORD>(std::wcstoul(argv[index], nullptr, 10)) : fallback;
 }
@@ -673,6 +812,11 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"menu" && argc == 4) return commandMenu(number(2), number(3));
   if (command == L"input" && argc == 4) return commandInput(argv[2], readTimeout(argc, argv, 3, 0));
   if (command == L"profile" && argc == 5) return commandProfile(argv[2], argv[3], argv[4]);
+  if (command == L"tray" && argc == 2) return commandTray();
+  if (command == L"tray-tip" && argc <= 3) return commandTrayTip(readTimeout(argc, argv, 2, 5000));
+  if (command == L"tray-click" && argc == 3) return commandTrayClick(argv[2]);
+  if (command == L"keys" && argc >= 3) return commandKeys(argc, argv);
+  if (command == L"wait-menu" && argc <= 3) return commandWaitMenu(readTimeout(argc, argv, 2, 5000));
   if (command == L"backdrop" && argc == 3) {
     const int result = commandBackdrop(argv[2]);
     if (result != 2) return result;
@@ -691,6 +835,11 @@ int wmain(int argc, wchar_t** argv) {
                "       windriver menu NUMBER ID\n"
                "       windriver input TEXT TIMEOUT_MS\n"
                "       windriver profile SECTION KEY VALUE\n"
-               "       windriver backdrop RRGGBB\n");
+               "       windriver backdrop RRGGBB\n"
+               "       windriver tray\n"
+               "       windriver tray-tip [TIMEOUT_MS]\n"
+               "       windriver tray-click left|double|right|middle\n"
+               "       windriver keys KEY...\n"
+               "       windriver wait-menu [TIMEOUT_MS]\n");
   return 2;
 }

@@ -11,6 +11,7 @@ static int usage() {
       "usage: tallbell-tool COMMAND ...\n"
       "  presets dump FILE             the presets file as JSON\n"
       "  presets write FILE [F=V ...]  presets file: preset 1 = defaults + F=V\n"
+      "                                (presets=N: N presets, selected=N, name=TEXT of preset 1)\n"
       "  path resolve PATH BASE        PATH made absolute against the folder BASE\n"
       "  texts dump program|0..8       the program strings or a language catalog\n"
       "  sound list                    the built-in sounds (index, name, rate)\n"

@@ -32,7 +32,7 @@ int toolPresets(const std::vector<std::string>& args) {
   const bool write = args.size() >= 2 && args[0] == "write";
   if (!dump && !write) {
     std::fputs("usage: tallbell-tool presets dump FILE\n"
-               "       tallbell-tool presets write FILE [FIELD=VALUE ...]\n", stderr);
+               "       tallbell-tool presets write FILE [FIELD=VALUE ...] [presets=N] [selected=N] [name=TEXT]\n", stderr);
     return 2;
   }
   if (!loadProgramStrings()) {
@@ -51,13 +51,34 @@ int toolPresets(const std::vector<std::string>& args) {
     // asked, and is the one applied at start.
     defaultPresets(list, selected);
     list[1].settings = defaultSettings();
+    selected = 1;
+    int count = static_cast<int>(list.size());
     for (size_t i = 2; i < args.size(); ++i) {
-      if (!setNamedField(list[1].settings, args[i])) {
-        std::fprintf(stderr, "tallbell-tool: no settings field %s\n", args[i].c_str());
+      // Three names shape the list rather than preset 1's settings.
+      const std::string& a = args[i];
+      if (a.rfind("presets=", 0) == 0) {
+        count = std::atoi(a.c_str() + 8);
+      } else if (a.rfind("selected=", 0) == 0) {
+        selected = std::atoi(a.c_str() + 9);
+      } else if (a.rfind("name=", 0) == 0) {
+        list[1].name = a.substr(5);
+      } else if (!setNamedField(list[1].settings, a)) {
+        std::fprintf(stderr, "tallbell-tool: no settings field %s\n", a.c_str());
         return 2;
       }
     }
-    if (!savePresetsTo(args[1], list, 1)) {
+    if (count < 1 || count > 255) {
+      std::fputs("tallbell-tool: presets= takes 1 to 255\n", stderr);
+      return 2;
+    }
+    const Preset model = list[1];
+    list.resize(static_cast<size_t>(count < 2 ? 2 : count), model);
+    for (int n = 4; n < count; ++n) {
+      list[n].number = n;
+      list[n].name = "Preset " + std::to_string(n);
+    }
+    list.resize(static_cast<size_t>(count));
+    if (!savePresetsTo(args[1], list, selected)) {
       std::fprintf(stderr, "tallbell-tool: cannot write %s\n", args[1].c_str());
       return 1;
     }

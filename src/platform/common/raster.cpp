@@ -204,6 +204,23 @@ int createImage(int width, int height, int bits) {
   return handle;
 }
 
+namespace {
+std::mutex namesMutex;
+std::map<int, int> names;  // number -> image handle, guarded by namesMutex
+}  // namespace
+
+void nameImage(int number, int image) {
+  std::lock_guard<std::mutex> g(namesMutex);
+  if (image) names[number] = image;
+  else names.erase(number);
+}
+
+int namedImage(int number) {
+  std::lock_guard<std::mutex> g(namesMutex);
+  auto it = names.find(number);
+  return it == names.end() ? 0 : it->second;
+}
+
 void destroyImage(int image) {
   std::unique_ptr<Image> gone;
   std::lock_guard<std::mutex> g(raster::storeMutex);

@@ -16,6 +16,7 @@
 #include "app/query.h"
 #include "platform/gui.h"
 #include "platform/headless/internal.h"
+#include "platform/headless/objects.h"
 #include "platform/image.h"
 
 namespace headless {
@@ -150,8 +151,6 @@ bool runUserCommand(const std::string& line, const std::string& word, std::istri
     int key = 0, modifiers = 0;
     if (!parseKeyCombo(args[1], key, modifiers)) reportError("unknown key " + args[1]);
     else reportError(userKey(nums[0], key, modifiers));
-  } else if (word == "menubar" && numbers(0, 2)) {
-    reportError(userMenuBar(nums[0], nums[1]));
   } else if (word == "type" && args.size() >= 2 && isNum[0] && isNum[1]) {
     reportError(userType(nums[0], nums[1], restAfterWords(line, 3)));
   } else if (word == "click" && numbers(0, 2)) {
@@ -170,8 +169,11 @@ bool runUserCommand(const std::string& line, const std::string& word, std::istri
     reportError(userClose(nums[0]));
   } else if (word == "activate" && args.size() == 1 && args[0] == "other") {
     userActivateOther();
-  } else if (word == "choose" && args.size() == 1 && (isNum[0] || args[0] == "none")) {
+  } else if ((word == "choose" || word == "menu") && args.size() == 1 &&
+             (isNum[0] || args[0] == "none")) {
     reportError(userChoose(nums[0], isNum[0] ? 0 : 1));
+  } else if (word == "menubar" && numbers(0, 2)) {
+    reportError(userMenuBar(nums[0], nums[1]));
   } else if (word == "tray" && args.size() == 1) {
     reportError(userTray(args[0]));
   } else if (word == "power" && args.size() == 2 && args[0] == "refuse" &&
@@ -270,6 +272,9 @@ bool runBackendQuery(const std::string& a, const std::string& b) {
     if (!describeItems(n, lines)) reportError("no window " + b);
   } else if (a == "tray" && b.empty()) {
     lines.push_back(describeTray());
+  } else if (a == "active" && b.empty()) {
+    std::lock_guard<std::mutex> g(clockMutex);
+    lines.push_back("active " + std::to_string(activeWindow));
   } else if (a == "menu" && parseInt(b, n)) {
     if (!describeMenu(n, lines)) reportError("no menu " + b);
   } else {

@@ -130,7 +130,11 @@ void queueLocked(ThreadRec* t, const Queued& q) {
   t->waiter.cv.notify_one();
 }
 
-void queueLocked(const Window& w, const plat::Event& ev) { queueLocked(w.thread, Queued{ev}); }
+void queueLocked(const Window& w, const plat::Event& ev) {
+  Queued q{ev};
+  if (!q.ev.time) q.ev.time = static_cast<uint64_t>(ticksLocked());
+  queueLocked(w.thread, q);
+}
 
 void queueInputLocked(const Window& w, Input input) {
   w.thread->input.push_back(std::move(input));

@@ -145,25 +145,6 @@ std::string userKey(int window, int key, int modifiers) {
   return "";
 }
 
-std::string userMenuBar(int window, int id) {
-  std::lock_guard<std::mutex> g(clockMutex);
-  Window* w = findWindowLocked(window);
-  if (!w) return noWindow(window);
-  if (w->menuBar) {
-    const MenuEntry* e = findMenuEntryLocked(w->menuBar, id);
-    if (e && e->state == plat::MenuGreyed) return "entry " + std::to_string(id) + " is greyed";
-  }
-  queueInputLocked(*w, [window, id](ThreadRec&) {
-    Window* t = reachableLocked(window);
-    if (!t) return;
-    activateLocked(window);
-    plat::Event ev = windowEvent(plat::EventMenu, window);
-    ev.control = id;
-    queueLocked(*t, ev);
-  });
-  return "";
-}
-
 std::string userType(int window, int control, const std::string& text) {
   std::lock_guard<std::mutex> g(clockMutex);
   Window* w = findWindowLocked(window);

@@ -122,8 +122,6 @@ namespace headless {
 // Key combination words: "ctrl+a", "return", "alt+f4", "apps"; 0 when unknown.
 int parseKeyCombo(const std::string& combo, int& key, int& modifiers);
 std::string userKey(int window, int key, int modifiers);
-// The user picks entry id of the window's menu bar (a greyed entry is refused).
-std::string userMenuBar(int window, int id);
 std::string userType(int window, int control, const std::string& text);
 std::string userClick(int window, int control);
 // button: "left", "double", "right", "middle"; x, y client coordinates.
@@ -136,6 +134,8 @@ std::string userClose(int window);
 void userActivateOther();
 // Chooses an entry of the menu popped up last; "none" closes it unchosen (id 0).
 std::string userChoose(int id, int none);
+// Chooses entry id of the menu bar of a shown window.
+std::string userMenuBar(int window, int id);
 // button: "left", "double", "right", "middle", "right-double".
 std::string userTray(const std::string& button);
 void userShellRestart();

@@ -44,6 +44,19 @@ std::string entryLine(const MenuEntry& e) {
          " checked=" + std::to_string(e.checked) + " " + quote(e.text);
 }
 
+// The user's choice of entry id reaches the owner window's thread as input.
+void queueMenuEventLocked(Window& w, int owner, int id) {
+  queueInputLocked(w, [owner, id](ThreadRec&) {
+    Window* o = findWindowLocked(owner);
+    if (!o) return;
+    plat::Event ev{};
+    ev.type = plat::EventMenu;
+    ev.window = owner;
+    ev.control = id;
+    queueLocked(*o, ev);
+  });
+}
+
 }  // namespace
 
 MenuEntry* findMenuEntryLocked(int menu, int id) {
@@ -67,15 +80,21 @@ std::string userChoose(int id, int none) {
   openMenu = 0;
   if (!w) return "no window " + std::to_string(openOwner);
   const int owner = openOwner;
-  queueInputLocked(*w, [owner, id](ThreadRec&) {
-    Window* o = findWindowLocked(owner);
-    if (!o) return;
-    plat::Event ev{};
-    ev.type = plat::EventMenu;
-    ev.window = owner;
-    ev.control = id;
-    queueLocked(*o, ev);
-  });
+  queueMenuEventLocked(*w, owner, id);
+  return "";
+}
+
+std::string userMenuBar(int window, int id) {
+  std::lock_guard<std::mutex> g(clockMutex);
+  Window* w = findWindowLocked(window);
+  if (!w) return "no window " + std::to_string(window);
+  if (!w->visible || !w->enabled) return "window " + std::to_string(window) + " is not usable";
+  if (!w->menuBar) return "window " + std::to_string(window) + " has no menu bar";
+  MenuEntry* e = findMenuEntryLocked(w->menuBar, id);
+  if (!e || e->kind == plat::MenuSeparator)
+    return "no entry " + std::to_string(id) + " in the menu bar";
+  if (e->state == plat::MenuGreyed) return "entry " + std::to_string(id) + " is greyed";
+  queueMenuEventLocked(*w, window, id);
   return "";
 }
 

@@ -2,6 +2,8 @@
 // balloons are printed for the script, and the driver clicks it.
 #include "platform/tray.h"
 
+#include <climits>
+#include <cstdint>
 #include <map>
 
 #include "base/text.h"
@@ -16,8 +18,12 @@ namespace {
 struct Icon {
   int window = 0, image = 0;
   std::string tooltip;
+  int64_t changedAt[2] = {INT64_MIN / 2, INT64_MIN / 2};  // program ticks of the last two image changes
 };
 std::map<int, Icon> icons;  // guarded by clockMutex
+// Every request the program made of the notification area (add, remove,
+// image, tooltip, balloon), answered or not; guarded by clockMutex.
+long shellCalls = 0;
 
 // Where the icon sits on the screen: in the taskbar, near its right end.
 constexpr int iconX = screenWidth - 80, iconY = screenHeight - taskbarHeight / 2;
@@ -63,7 +69,9 @@ std::string userTray(const std::string& button) {
   cursorX = iconX;
   cursorY = iconY;
   // The notification area serves the icon whether or not its window is shown.
-  queueInputLocked(*w, [icon, what](ThreadRec&) {
+  // The press happens now, however long the icon's thread takes to hear of it.
+  const uint64_t at = static_cast<uint64_t>(ticksLocked());
+  queueInputLocked(*w, [icon, what, at](ThreadRec&) {
     Icon* i = findIconLocked(icon);
     Window* o = i ? findWindowLocked(i->window) : nullptr;
     if (!o) return;
@@ -72,6 +80,7 @@ std::string userTray(const std::string& button) {
     ev.window = o->id;
     ev.control = icon;
     ev.detail = what;
+    ev.time = at;
     queueLocked(*o, ev);
   });
   return "";
@@ -93,10 +102,14 @@ void userShellRestart() {
 
 std::string describeTray() {
   std::lock_guard<std::mutex> g(clockMutex);
-  if (icons.empty()) return "tray icon=- image=0 tooltip=\"\"";
+  if (icons.empty())
+    return "tray icon=- image=0 tooltip=\"\" blinking=0 calls=" + std::to_string(shellCalls);
   const auto& [id, i] = *icons.begin();
+  // An icon whose image changed twice within the last three seconds blinks.
+  const int blinking = ticksLocked() - i.changedAt[0] <= 3000 ? 1 : 0;
   return "tray icon=" + std::to_string(id) + " image=" + std::to_string(i.image) +
-         " tooltip=" + quote(i.tooltip);
+         " tooltip=" + quote(i.tooltip) + " blinking=" + std::to_string(blinking) +
+         " calls=" + std::to_string(shellCalls);
 }
 
 }  // namespace headless
@@ -107,6 +120,7 @@ using namespace headless;
 
 int addTrayIcon(int window, int icon, int image) {
   std::lock_guard<std::mutex> g(clockMutex);
+  ++shellCalls;
   if (icons.count(icon) || !findWindowLocked(window)) return 0;
   icons[icon] = Icon{window, image, ""};
   emit("tray add " + std::to_string(icon) + " image=" + std::to_string(image));
@@ -115,6 +129,7 @@ int addTrayIcon(int window, int icon, int image) {
 
 void removeTrayIcon(int icon) {
   std::lock_guard<std::mutex> g(clockMutex);
+  ++shellCalls;
   if (icons.erase(icon)) emit("tray remove " + std::to_string(icon));
 }
 
@@ -125,14 +140,18 @@ int trayIconExists(int icon) {
 
 void setTrayImage(int icon, int image) {
   std::lock_guard<std::mutex> g(clockMutex);
+  ++shellCalls;
   Icon* i = findIconLocked(icon);
   if (!i || i->image == image) return;
   i->image = image;
+  i->changedAt[0] = i->changedAt[1];
+  i->changedAt[1] = ticksLocked();
   emit("tray image " + std::to_string(image));
 }
 
 void setTrayTooltip(int icon, const std::string& text) {
   std::lock_guard<std::mutex> g(clockMutex);
+  ++shellCalls;
   Icon* i = findIconLocked(icon);
   const std::string cut = cutChars(text, 63);
   if (!i || i->tooltip == cut) return;
@@ -143,6 +162,7 @@ void setTrayTooltip(int icon, const std::string& text) {
 int showTrayBalloon(int icon, const std::string& title, const std::string& text, int balloonIcon,
                     int realtime) {
   std::lock_guard<std::mutex> g(clockMutex);
+  ++shellCalls;
   if (!findIconLocked(icon)) return 0;
   // The notification record holds at most 63 characters of title and 255 of text.
   emit(std::string("balloon ") + balloonWord(balloonIcon) + " realtime=" + (realtime ? "1" : "0") +

@@ -23,10 +23,62 @@ HFONT fontHandle(int font) {
   return it == fonts.end() ? nullptr : it->second;
 }
 
-// NOTE: images are not held as native objects yet (decoded images come with
-// the image functions of this backend), so no number has an icon; callers
-// fall back to the program's default icon.
-HICON imageIcon(int) { return nullptr; }
+namespace {
+std::mutex iconMutex;
+std::map<int, HICON> icons;  // image number -> icon made from it, guarded by iconMutex
+
+// An icon of the 32-bit image: a top-down DIB section with straight alpha
+// for the colours and an all-zero mask, which 32-bit icons ignore.
+HICON makeIcon(const raster::Image& im) {
+  BITMAPV5HEADER h{};
+  h.bV5Size = sizeof h;
+  h.bV5Width = im.width;
+  h.bV5Height = -im.height;
+  h.bV5Planes = 1;
+  h.bV5BitCount = 32;
+  h.bV5Compression = BI_BITFIELDS;
+  h.bV5RedMask = 0x00FF0000;
+  h.bV5GreenMask = 0x0000FF00;
+  h.bV5BlueMask = 0x000000FF;
+  h.bV5AlphaMask = 0xFF000000;
+  HDC screen = GetDC(nullptr);
+  void* bits = nullptr;
+  HBITMAP colour = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&h), DIB_RGB_COLORS, &bits,
+                                    nullptr, 0);
+  ReleaseDC(nullptr, screen);
+  if (!colour || !bits) {
+    if (colour) DeleteObject(colour);
+    return nullptr;
+  }
+  uint32_t* out = static_cast<uint32_t*>(bits);
+  for (size_t i = 0; i < im.pixels.size(); ++i) {
+    const uint32_t p = im.bits == 32 ? im.pixels[i] : im.pixels[i] | 0xFF000000u;
+    out[i] = (p & 0xFF00FF00u) | ((p & 0xFFu) << 16) | ((p >> 16) & 0xFFu);
+  }
+  HBITMAP mask = CreateBitmap(im.width, im.height, 1, 1, nullptr);
+  ICONINFO info{};
+  info.fIcon = TRUE;
+  info.hbmColor = colour;
+  info.hbmMask = mask;
+  HICON icon = mask ? CreateIconIndirect(&info) : nullptr;
+  DeleteObject(colour);
+  if (mask) DeleteObject(mask);
+  return icon;
+}
+}  // namespace
+
+// The icon of the image named number, made once and kept for the whole run;
+// null when no image has that number.
+HICON imageIcon(int number) {
+  std::lock_guard<std::mutex> g(iconMutex);
+  auto it = icons.find(number);
+  if (it != icons.end()) return it->second;
+  const raster::Image* im = raster::findImage(plat::namedImage(number));
+  if (!im) return nullptr;
+  HICON icon = makeIcon(*im);
+  if (icon) icons[number] = icon;
+  return icon;
+}
 
 }  // namespace win32
 

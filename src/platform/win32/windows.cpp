@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/clock.h"
 #include "platform/gui.h"
 #include "platform/shell.h"
 #include "platform/tray.h"
@@ -75,6 +76,7 @@ void queue(int type, int window, int control = 0, int detail = 0, int x = 0, int
   ev.detail = detail;
   ev.x = x;
   ev.y = y;
+  ev.time = plat::tickCount();
   win32::queueEvent(ev);
 }
 

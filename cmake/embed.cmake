@@ -1,0 +1,23 @@
+# Writes OUT, a C++ source that holds each of the files in FILES (a list
+# separated by "|") as bytes: embeddedFiles[], one entry per file, in order.
+# Run as: cmake -DOUT=... -DFILES="a|b" -P embed.cmake
+string(REPLACE "|" ";" files "${FILES}")
+set(body "// Made by the build from the image files; do not edit.\n#include <cstddef>\n\n")
+set(table "")
+set(i 0)
+foreach(f IN LISTS files)
+  file(READ "${f}" hex HEX)
+  string(LENGTH "${hex}" n)
+  math(EXPR size "${n} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  get_filename_component(name "${f}" NAME)
+  string(APPEND body "static const unsigned char file${i}[] = {${bytes}};\n")
+  string(APPEND table "    {\"${name}\", file${i}, ${size}},\n")
+  math(EXPR i "${i} + 1")
+endforeach()
+string(APPEND body "\nstruct EmbeddedFile {\n  const char* name;\n  const unsigned char* bytes;\n  size_t size;\n};\n")
+string(APPEND body "extern const EmbeddedFile embeddedFiles[] = {\n${table}};\n")
+string(APPEND body "extern const size_t embeddedFileCount = ${i};\n")
+file(WRITE "${OUT}.tmp" "${body}")
+file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUT}.tmp")
