@@ -134,9 +134,7 @@ for answer in decline agree; do
     else fail "the program does not go on after agreeing"; fi
     check "agreeing records the agreement" \
       test "$(tail -c 4 "$userFolder/LicenseAgreed")/$(head -c 8 "$userFolder/LicenseAgreed")" = true/Tallbell
-    kill "$firstPid" 2>/dev/null
-    wait "$firstPid" 2>/dev/null
-    firstPid=""
+    # The program runs on; the end of the session ends it.
   fi
 done
 
