@@ -281,8 +281,10 @@ int buildControl(HWND parent, const plat::ControlDesc& d) {
       style |= (d.flags & plat::CtlAlignCentre)  ? SS_CENTER
                : (d.flags & plat::CtlAlignRight) ? SS_RIGHT
                                                  : SS_LEFT;
-      // One line of text sits in the middle of the label's height.
+      // One line of text sits in the middle of the label's height; wrapped
+      // text breaks as measureText measures it, with "&" shown as it is.
       if (!(d.flags & plat::CtlWrap)) style |= SS_CENTERIMAGE;
+      else style |= SS_EDITCONTROL | SS_NOPREFIX;
       if (d.flags & plat::CtlClickable) style |= SS_NOTIFY;
       if (d.flags & plat::CtlBorder) style |= WS_BORDER;
       break;
@@ -924,7 +926,8 @@ void measureText(int window, int font, const std::string& text, int wrapWidth, i
   HGDIOBJ old = handle ? SelectObject(dc, handle) : nullptr;
   const std::wstring wide = widen(text);
   RECT r{0, 0, wrapWidth, 0};
-  const UINT flags = DT_CALCRECT | DT_NOPREFIX | (wrapWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE);
+  const UINT flags =
+      DT_CALCRECT | DT_NOPREFIX | (wrapWidth > 0 ? DT_WORDBREAK | DT_EDITCONTROL : DT_SINGLELINE);
   DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &r, flags);
   if (old) SelectObject(dc, old);
   ReleaseDC(hwnd, dc);
