@@ -17,6 +17,8 @@ packages=(
   sox python3
   # sox's Ogg Vorbis and FLAC writers, which make the decoder tests' sounds
   libsox-fmt-base
+  # gio, a desktop's own reader of desktop entries, which starts the autostart entry
+  libglib2.0-bin
   # Windows cross build and running it
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   libz-mingw-w64-dev dpkg-dev

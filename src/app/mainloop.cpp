@@ -1,5 +1,6 @@
 #include "app/mainloop.h"
 
+#include "app/autostart.h"
 #include "app/ids.h"
 #include "app/startup.h"
 #include "app/tray.h"
@@ -46,6 +47,7 @@ static void mainMenuEvent(int id) {
       showInfo(catalogText(182));
       break;
     case 77: showInfo(catalogText(192)); break;
+    case 46: offerAutostart(); break;
     case 13:
     case 72: showInfoTopic(72); break;
     case 73: case 74: case 75: case 79: showInfoTopic(id); break;
@@ -60,8 +62,8 @@ static void mainMenuEvent(int id) {
       showAgreement(0, MainWindow);
       plat::enableWindow(MainWindow, 1);
       break;
-    // The settings pages and the autostart entry come with their windows.
-    case 14: case 46: break;
+    // The settings pages come with their window.
+    case 14: break;
     default: sharedMenuHandler(id); break;
   }
 }

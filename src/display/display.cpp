@@ -16,7 +16,7 @@
 #include "timer/timeentry.h"
 
 std::mutex displayLock;
-std::atomic<int> displayDirty{0};
+RedrawRequest displayDirty;
 
 int dialFaceImage = 0;
 int dialFrameImage = 0;

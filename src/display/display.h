@@ -9,10 +9,22 @@
 
 #include "display/style.h"
 
+namespace plat {
+struct Signal;
+}
+
 // Guards displayStyle, the two fonts and the two images below.
 extern std::mutex displayLock;
+// displayDirty's word. It reads like an atomic int; storing 1 also wakes the
+// display update thread, which sleeps until the next second when idle.
+struct RedrawRequest {
+  std::atomic<int> word{0};
+  RedrawRequest& operator=(int value);
+  int load() const { return word.load(); }
+  operator int() const { return word.load(); }
+};
 // 1 asks the display update thread to compose a frame now.
-extern std::atomic<int> displayDirty;
+extern RedrawRequest displayDirty;
 
 // The display's resources (0 until the first rebuild): the static face, the
 // frame each pass composes, the numeral font and the bold time font.
@@ -69,7 +81,16 @@ struct UpdatePass {
 // of the tick counter has passed or a redraw was asked, the display is shown
 // and the lock is free. Returns 1 when it presented a frame.
 int displayUpdatePass(UpdatePass& pass);
-// The display update thread's body: a pass every 20 ms, for ever.
+// From now on every store of 1 into displayDirty sets s (null: none).
+void listenForRedraws(plat::Signal* s);
+// Milliseconds the update thread may sleep after a pass that ended at tick:
+// 20 while a due draw is held back (display hidden or lock busy), else until
+// the counter is past the next second, but never less than 20. A redraw
+// request ends the sleep early.
+int displayUpdateWait(const UpdatePass& pass, uint64_t tick);
+// The display update thread's body, for ever: a pass, then a sleep of
+// displayUpdateWait that a redraw request cuts short, passes at least 20 ms
+// apart.
 [[noreturn]] void runDisplayUpdates();
 // Starts the display update thread (once, after the display window exists
 // and the first rebuildDisplay has run).

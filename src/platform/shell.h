@@ -10,12 +10,18 @@ int runProgram(const std::string& commandLine, const std::string& folder);
 // Opens a file with the shell's default verb; returns 1 on success.
 int openDocument(const std::string& path, const std::string& arguments, const std::string& folder);
 
+// A shortcut to a program. showCommand 1 is a normal window; hotKey 0 none.
 struct ShortcutSpec {
   std::string target, linkFile, workingFolder, arguments, description, iconFile;
   int showCommand, hotKey, iconIndex;
 };
-// Writes a shortcut file; returns 1 on success.
+// Writes the shortcut file at linkFile, replacing any file there in one
+// step, so that no half-written shortcut is ever left; returns 1 on success.
+// Windows writes a shell link (.lnk); desktops that follow the freedesktop
+// rules get a desktop entry, whose Name is the link file's name.
 int writeShortcut(const ShortcutSpec& shortcut);
+// The ending of the platform's shortcut files: ".lnk" or ".desktop".
+std::string shortcutFileExtension();
 
 // Taskbar progress of a window's button.
 enum { TaskbarNoProgress = 0, TaskbarNormal = 2 };

@@ -424,4 +424,50 @@ TEST_F(DialFixture, UpdatePassWaitsForShowDisplayAndTheLock) {
 #endif
 }
 
+// After a pass the thread sleeps until the counter is past the next second
+// (strictly more than 1000 ms after the second last drawn), at least 20 ms,
+// and polls every 20 ms while a due draw is held back.
+TEST(DisplayUpdates, SleepLastsUntilTheNextCounterSecond) {
+  const uint64_t second = 7000;
+  const struct {
+    uint64_t tick;
+    int dirty, wait;
+  } cases[] = {
+      {second + 3, 0, 998},   // just drawn at the boundary
+      {second + 500, 0, 501},
+      {second + 980, 0, 21},
+      {second + 985, 0, 20},  // a frame asked for late in the second
+      {second + 1000, 0, 20}, // not yet due: the boundary itself
+      {second + 1001, 0, 20}, // due but not drawn: hidden or lock busy
+      {second + 3, 1, 20},    // a request not yet served
+  };
+  const UpdatePass pass{second, 0};
+  for (const auto& c : cases) {
+    displayDirty = c.dirty;
+    EXPECT_EQ(displayUpdateWait(pass, c.tick), c.wait) << c.tick - second << " dirty " << c.dirty;
+  }
+  displayDirty = 0;
+}
+
+// A redraw request wakes the sleeping thread through its signal; clearing
+// the request does not.
+TEST(DisplayUpdates, RequestsSetTheThreadsSignal) {
+  plat::Signal* wake = plat::createSignal();
+  ASSERT_NE(wake, nullptr);
+  displayDirty = 1;
+  listenForRedraws(wake);
+  EXPECT_EQ(plat::waitSignal(wake, 0), 0) << "only stores from now on count";
+  displayDirty = 0;
+  EXPECT_EQ(plat::waitSignal(wake, 0), 0);
+  displayDirty = 1;
+  EXPECT_EQ(plat::waitSignal(wake, 0), 1);
+  EXPECT_EQ(displayDirty.load(), 1);
+  listenForRedraws(nullptr);
+  plat::resetSignal(wake);
+  displayDirty = 1;
+  EXPECT_EQ(plat::waitSignal(wake, 0), 0);
+  displayDirty = 0;
+  plat::destroySignal(wake);
+}
+
 }  // namespace

@@ -309,6 +309,31 @@ TEST(Raster, ConicalRingWithFadeEqualsPixelByPixelDefinition) {
   }
 }
 
+// Gradients whose channels change at different rates have places of change
+// of very different sharpness close together, and exact halves (0x86 to
+// 0x84 in red rounds a tie at a quarter and three quarters of the stretch).
+TEST(Raster, ConicalGradientOfManyChangingChannelsEqualsDefinition) {
+  struct Case {
+    int size, gcx, gcy, cx, cy, radius;
+    std::vector<std::pair<float, uint32_t>> stops;
+  } cases[] = {
+      {230, 18, 48, 18, 48, 100, {{0.25f, 0x6B400086u}, {0.6893f, 0xE5D05D84u}, {1.0f, 0x3CD2E44Eu}}},
+      {301, 150, 150, 120, 170, 140, {{0.0f, 0xFF0000FFu}, {0.5f, 0x00FF00FEu}, {0.75f, 0x80808080u}}},
+      {160, 40, 120, 80, 80, 79, {{0.1f, 0x01020304u}, {0.37f, 0xFEFDFCFBu}, {0.38f, 0x10203040u}, {0.9f, 0xFF00FF00u}}},
+  };
+  for (const Case& t : cases) {
+    Gradient g = makeGradient(GradientConical, t.gcx, t.gcy, static_cast<float>(t.size));
+    for (const auto& st : t.stops) addGradientStop(g, st.first, st.second);
+    Img im(t.size, t.size);
+    fillDiscGradient(im, t.cx, t.cy, t.radius, g, BlendCopy);
+    const std::vector<uint32_t> want = referenceGradientDisc(t.size, t.size, t.cx, t.cy, t.radius, g);
+    const std::vector<uint32_t> got = im.pixels();
+    int wrong = 0;
+    for (size_t i = 0; i < got.size(); ++i) wrong += got[i] != want[i];
+    EXPECT_EQ(wrong, 0) << "size " << t.size;
+  }
+}
+
 TEST(Raster, ConicalPositionStartsAtTwelveAndRunsClockwise) {
   // One stop per quarter: the colour tells which quarter a pixel lies in.
   Gradient g = makeGradient(GradientConical, 10, 10, 10);

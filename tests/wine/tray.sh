@@ -85,8 +85,8 @@ check "a second middle click stops it" test "$(driver tray-tip 8000)" = "tip: $t
 
 # --- the tray menu -------------------------------------------------------------
 driver tray-click right >/dev/null
-if menu=$(driver wait-menu 5000); then
-  pass "a right click opens the tray menu ($menu)"
+if driver menu-open 5000 Tallbell.exe >/dev/null; then
+  pass "a right click opens the tray menu"
   # Entries 84, 85, 86, then the presets submenu; its first entry is preset 0.
   driver keys down down down down right return >/dev/null
   if display=$(driver wait 194 visible 100 | head -n1) &&

@@ -15,12 +15,13 @@
 //   windriver menu NUMBER ID
 //   windriver input TEXT TIMEOUT_MS
 //   windriver profile SECTION KEY VALUE
+//   windriver link FILE
+//   windriver menu-open TIMEOUT_MS PROCESS_NAME
 //   windriver backdrop RRGGBB
 //   windriver tray
 //   windriver tray-tip [TIMEOUT_MS]
 //   windriver tray-click left|double|right|middle
 //   windriver keys KEY...
-//   windriver wait-menu [TIMEOUT_MS]
 //
 // TITLE matches any visible top-level window whose title contains it (an
 // empty TITLE matches every titled or untitled visible window); PROCESS_NAME
@@ -45,18 +46,26 @@
 // types TEXT into its entry, presses its OK button and prints "input: TEXT".
 // profile writes KEY=VALUE into SECTION of the user's win.ini (as a setup
 // program registering a file type would) and prints "profile: KEY=VALUE".
+// link loads a shell link file through the shell's link object and prints
+// its fields, one line each: "target: ...", "arguments: ...", "folder: ...",
+// "description: ...", "icon: FILE,INDEX", "hotkey: N" and "show: N" (the
+// show command as the file holds it).
+// menu-open waits until a menu of the process is open on screen (a menu bar
+// menu or a popup) and prints "menu: open".
 // backdrop covers the screen with a window of one colour below every other
 // window, as a desktop background, prints "backdrop: ready" once it is shown
 // and runs until it is killed.
 // tray prints where the shell's notification area and the program's icon in
 // it are ("tray: visible=V x= y= w= h= icon=X,Y"); tray-tip rests the pointer
 // on the icon and prints its tooltip ("tip: TEXT"); tray-click presses a
-// button on it; keys presses keys into whatever has the keyboard; wait-menu
-// waits for a popup menu ("menu: x= y= w= h=").
+// button on it; keys presses keys into whatever has the keyboard.
 // Exit codes: 0 done, 1 timed out or not found, 2 usage error.
 #include <windows.h>
 
-#include <tlhelp32.h>  // after windows.h, which it relies on
+#include <objbase.h>  // after windows.h, which they rely on
+#include <shlobj.h>
+#include <shobjidl.h>
+#include <tlhelp32.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -67,6 +76,8 @@
 #include <cwctype>
 #include <string>
 #include <vector>
+
+#include "linkfile.h"
 
 namespace {
 
@@ -614,6 +625,65 @@ int commandProfile(const std::wstring& section, const std::wstring& key, const s
   return 0;
 }
 
+int commandLink(const std::wstring& file) {
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  IShellLinkW* link = nullptr;
+  IPersistFile* persist = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                              reinterpret_cast<void**>(&link))) ||
+      FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist))) ||
+      FAILED(persist->Load(file.c_str(), STGM_READ))) {
+    std::fprintf(stderr, "windriver: cannot load the link %s\n", toUtf8(file).c_str());
+    return 1;
+  }
+  std::vector<wchar_t> text(32768);
+  const int size = static_cast<int>(text.size());
+  text[0] = 0;
+  link->GetPath(text.data(), size, nullptr, SLGP_RAWPATH);
+  printLine("target", text.data());
+  text[0] = 0;
+  link->GetArguments(text.data(), size);
+  printLine("arguments", text.data());
+  text[0] = 0;
+  link->GetWorkingDirectory(text.data(), size);
+  printLine("folder", text.data());
+  text[0] = 0;
+  link->GetDescription(text.data(), size);
+  printLine("description", text.data());
+  text[0] = 0;
+  int index = 0;
+  link->GetIconLocation(text.data(), size, &index);
+  printLine("icon", std::wstring(text.data()) + L"," + std::to_wstring(index));
+  WORD hotKey = 0;
+  link->GetHotkey(&hotKey);
+  std::printf("hotkey: %u\n", static_cast<unsigned>(hotKey));
+  persist->Release();
+  link->Release();
+  const int show = linkFileShowCommand(file.c_str());
+  if (show >= 0) std::printf("show: %d\n", show);
+  std::fflush(stdout);
+  return 0;
+}
+
+// A menu on screen is a visible top-level window of the menu class.
+int commandMenuOpen(DWORD timeoutMs, const std::wstring& process) {
+  const ULONGLONG end = GetTickCount64() + timeoutMs;
+  for (;;) {
+    for (HWND w = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); w;
+         w = FindWindowExW(nullptr, w, L"#32768", nullptr)) {
+      DWORD pid = 0;
+      GetWindowThreadProcessId(w, &pid);
+      if (IsWindowVisible(w) && _wcsicmp(processName(pid).c_str(), process.c_str()) == 0) {
+        std::printf("menu: open\n");
+        std::fflush(stdout);
+        return 0;
+      }
+    }
+    if (GetTickCount64() >= end) return 1;
+    Sleep(20);
+  }
+}
+
 // Keeps the backdrop window below all others.
 LRESULT CALLBACK backdropProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_WINDOWPOSCHANGING) {
@@ -766,23 +836,6 @@ int commandKeys(int argc, wchar_t** argv) {
   return 0;
 }
 
-// Waits for a popup menu of any program to be shown.
-int commandWaitMenu(DWORD timeoutMs) {
-  const ULONGLONG end = GetTickCount64() + timeoutMs;
-  do {
-    HWND menu = FindWindowW(L"#32768", nullptr);
-    if (menu && IsWindowVisible(menu)) {
-      RECT r{};
-      GetWindowRect(menu, &r);
-      std::printf("menu: x=%ld y=%ld w=%ld h=%ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
-      return 0;
-    }
-    Sleep(20);
-  } while (GetTickCount64() < end);
-  std::printf("menu: none\n");
-  return 1;
-}
-
 DWORD readTimeout(int argc, wchar_t** argv, int index, DWORD fallback) {
   return index < argc ? static_cast<DWORD>(std::wcstoul(argv[index], nullptr, 10)) : fallback;
 }
@@ -816,7 +869,8 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"tray-tip" && argc <= 3) return commandTrayTip(readTimeout(argc, argv, 2, 5000));
   if (command == L"tray-click" && argc == 3) return commandTrayClick(argv[2]);
   if (command == L"keys" && argc >= 3) return commandKeys(argc, argv);
-  if (command == L"wait-menu" && argc <= 3) return commandWaitMenu(readTimeout(argc, argv, 2, 5000));
+  if (command == L"link" && argc == 3) return commandLink(argv[2]);
+  if (command == L"menu-open" && argc == 4) return commandMenuOpen(readTimeout(argc, argv, 2, 0), argv[3]);
   if (command == L"backdrop" && argc == 3) {
     const int result = commandBackdrop(argv[2]);
     if (result != 2) return result;
@@ -840,6 +894,7 @@ int wmain(int argc, wchar_t** argv) {
                "       windriver tray-tip [TIMEOUT_MS]\n"
                "       windriver tray-click left|double|right|middle\n"
                "       windriver keys KEY...\n"
-               "       windriver wait-menu [TIMEOUT_MS]\n");
+               "       windriver link FILE\n"
+               "       windriver menu-open TIMEOUT_MS PROCESS_NAME\n");
   return 2;
 }

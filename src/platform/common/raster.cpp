@@ -174,14 +174,22 @@ Image* findImage(int handle) { return lookup(handle); }
 
 void blendTextMask(Image& image, int x, int y, const TextMask& mask, uint32_t colour) {
   const uint32_t a = colour >> 24, rgb = colour & 0x00FFFFFFu;
-  for (int j = 0; j < mask.height; ++j)
-    for (int i = 0; i < mask.width; ++i) {
-      const uint32_t c = mask.coverage[static_cast<size_t>(j) * mask.width + i];
-      if (c == 0) continue;
-      // a * c / 255 is never a half (255 is odd), so adding 127 rounds it.
-      const uint32_t alpha = (a * c + 127) / 255;
-      plot(image, x + mask.left + i, y + mask.top + j, rgb | (alpha << 24));
-    }
+  // The mask's columns that fall inside the image.
+  const int64_t left = int64_t{x} + mask.left, top = int64_t{y} + mask.top;
+  const int i0 = static_cast<int>(std::clamp<int64_t>(-left, 0, mask.width));
+  const int i1 = static_cast<int>(std::clamp<int64_t>(image.width - left, 0, mask.width));
+  if (i0 >= i1) return;
+  std::vector<uint32_t> row(static_cast<size_t>(i1 - i0));
+  for (int j = 0; j < mask.height; ++j) {
+    const int64_t py = top + j;
+    if (py < 0 || py >= image.height) continue;
+    const uint8_t* cov = mask.coverage.data() + static_cast<size_t>(j) * mask.width;
+    // a * c / 255 is never a half (255 is odd), so adding 127 rounds it;
+    // coverage 0 gives alpha 0, which blending leaves alone.
+    for (int i = i0; i < i1; ++i) row[static_cast<size_t>(i - i0)] = rgb | ((a * cov[i] + 127) / 255) << 24;
+    uint32_t* line = image.pixels.data() + static_cast<size_t>(py) * image.width;
+    blendSpan(line + (left + i0), row.data(), 1, i1 - i0, image.bits);
+  }
 }
 
 }  // namespace raster
@@ -355,6 +363,77 @@ inline uint32_t segmentColour(const Gradient& g, size_t seg, float p) {
   return out;
 }
 
+// A gradient's stops made ready for many lookups: per stretch between two
+// stops its start, its length and each channel's start and rise as floats,
+// so a colour costs what segmentColour does minus the repeated conversions.
+// Channels that do not change along a stretch are copied: rnd(c0 + 0 * t)
+// is c0 for every finite t, so segmentColour gives the same word.
+struct Ramp {
+  struct Stretch {
+    float p0, span;
+    uint32_t fixed;    // the channels that stay the same
+    int count;         // channels that change, listed in shift/c0/dc
+    int shift[4];
+    float c0[4], dc[4];
+  };
+  std::vector<float> positions;
+  std::vector<Stretch> stretches;  // stretch i lies between stops i - 1 and i
+  uint32_t first = 0, last = 0;
+};
+
+Ramp makeRamp(const Gradient& g) {
+  Ramp r;
+  const size_t n = g.stops.size();
+  if (n == 0) return r;
+  r.first = g.stops[0].colour;
+  r.last = g.stops[n - 1].colour;
+  r.stretches.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    r.positions.push_back(g.stops[i].position);
+    if (i == 0) continue;
+    const GradientStop& s0 = g.stops[i - 1];
+    const GradientStop& s1 = g.stops[i];
+    Ramp::Stretch& st = r.stretches[i];
+    st.p0 = s0.position;
+    st.span = s1.position - s0.position;
+    st.fixed = 0;
+    st.count = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+      const uint32_t c0 = raster::channel(s0.colour, shift), c1 = raster::channel(s1.colour, shift);
+      if (c0 == c1) {
+        st.fixed |= c0 << shift;
+        continue;
+      }
+      st.shift[st.count] = shift;
+      st.c0[st.count] = static_cast<float>(c0);
+      st.dc[st.count] = static_cast<float>(c1) - static_cast<float>(c0);
+      ++st.count;
+    }
+  }
+  return r;
+}
+
+// gradientSegment on a ramp.
+inline size_t rampSegment(const Ramp& r, float p) {
+  size_t i = 0;
+  while (i < r.positions.size() && r.positions[i] <= p) ++i;
+  return i;
+}
+
+// segmentColour on a ramp: the same word for the same stretch and position.
+inline uint32_t rampColour(const Ramp& r, size_t seg, float p) {
+  if (seg == 0) return r.first;
+  if (seg >= r.positions.size()) return r.last;
+  const Ramp::Stretch& st = r.stretches[seg];
+  const float t = (p - st.p0) / st.span;
+  uint32_t out = st.fixed;
+  for (int k = 0; k < st.count; ++k) {
+    const int v = std::clamp(raster::rnd(st.c0[k] + st.dc[k] * t), 0, 255);
+    out |= static_cast<uint32_t>(v) << st.shift[k];
+  }
+  return out;
+}
+
 inline float radialPosition(const Gradient& g, float d) {
   if (!(g.radius > 0.0f) || d >= g.radius) return 1.0f;
   return d / g.radius;
@@ -445,21 +524,15 @@ inline uint32_t faded(uint32_t c, float k) {
 // only near the places where the rounded colour changes. The result:
 // changes, ascending, holds every i whose colour differs from that of i - 1;
 // the colour of a and of each change is in out[i - base].
-template <class Position>
+template <class Colour>
 struct LineColours {
-  const Gradient& g;
-  Position position;
+  Colour colour;  // colour(i, c, seg): the colour and stretch of pixel i
   int base;
   uint32_t* out;
   size_t* segs;
   std::vector<int>& changes;
 
-  void sample(int i) {
-    const float p = position(i);
-    const size_t seg = gradientSegment(g, p);
-    out[i - base] = segmentColour(g, seg, p);
-    segs[i - base] = seg;
-  }
+  void sample(int i) { colour(i, out[i - base], segs[i - base]); }
   bool same(int a, int b) const {
     const size_t ia = static_cast<size_t>(a - base), ib = static_cast<size_t>(b - base);
     return segs[ia] == segs[ib] && out[ia] == out[ib];
@@ -527,10 +600,229 @@ struct LineColours {
 };
 
 // Fills changes (and out at a and at the changes) for the line a..b.
-template <class Position>
-void lineColours(const Gradient& g, int a, int b, int base, Position position, uint32_t* out,
-                 size_t* segs, const std::vector<int>& hints, std::vector<int>& changes) {
-  LineColours<Position>{g, position, base, out, segs, changes}.resolve(a, b, hints);
+template <class Colour>
+void lineColours(int a, int b, int base, Colour colour, uint32_t* out, size_t* segs,
+                 const std::vector<int>& hints, std::vector<int>& changes) {
+  LineColours<Colour>{colour, base, out, segs, changes}.resolve(a, b, hints);
+}
+
+// The exact colour and stretch of a ramp at position p.
+inline void rampAt(const Ramp& r, float p, uint32_t& colour, size_t& seg) {
+  seg = rampSegment(r, p);
+  colour = rampColour(r, seg, p);
+}
+
+// Where a ramp's colour or stretch can change, for positions known only
+// roughly. A stretch's colour is monotonic in the position, so it changes
+// only where a varying channel's rounding does: c0 + dc t crosses a half
+// (m + 0.5) at t = (m + 0.5 - c0) / dc. The float arithmetic of rampColour
+// errs by less than 1e-4 of a channel step there (t within two roundings,
+// each product and sum within 2^-24 of 256), which moves that place by less
+// than 1e-4 span / |dc|. Stops, 0 and 1 are places of change too. Between
+// two places, beyond their uncertainty, the colour and stretch are fixed:
+// they are worked out once, at the middle.
+struct RampEdges {
+  static constexpr double rough = 2e-7;  // how far a rough position may be off
+  std::vector<double> at, reach;         // places, ascending, and their uncertainty
+  std::vector<uint32_t> colour;          // between at[k - 1] and at[k]: interval k
+  std::vector<size_t> seg;
+  std::vector<uint8_t> known;            // 0 where the bands leave no room
+};
+
+RampEdges makeEdges(const Ramp& r) {
+  std::vector<std::pair<double, double>> places{{0.0, 0.0}, {1.0, 0.0}};
+  for (float p : r.positions) places.push_back({p, 0.0});
+  for (size_t i = 1; i < r.stretches.size(); ++i) {
+    const Ramp::Stretch& st = r.stretches[i];
+    for (int k = 0; k < st.count; ++k) {
+      const double c0 = st.c0[k], dc = st.dc[k];
+      const double step = static_cast<double>(st.span) / std::fabs(dc);
+      const int lo = static_cast<int>(std::min(c0, c0 + dc)), hi = static_cast<int>(std::max(c0, c0 + dc));
+      for (int m = lo; m < hi; ++m)
+        places.push_back({st.p0 + (m + 0.5 - c0) / dc * st.span, 1e-4 * step + 1e-9});
+    }
+  }
+  std::sort(places.begin(), places.end());
+  RampEdges e;
+  for (const auto& pl : places) {
+    e.at.push_back(pl.first);
+    e.reach.push_back(pl.second + RampEdges::rough);
+  }
+  const size_t n = e.at.size();
+  e.colour.assign(n + 1, 0);
+  e.seg.assign(n + 1, 0);
+  e.known.assign(n + 1, 0);
+  for (size_t k = 1; k < n; ++k) {
+    const double lo = e.at[k - 1] + e.reach[k - 1], hi = e.at[k] - e.reach[k];
+    if (lo < hi) {
+      rampAt(r, static_cast<float>((lo + hi) / 2), e.colour[k], e.seg[k]);
+      e.known[k] = 1;
+    }
+  }
+  return e;
+}
+
+// A conical ramp's places of change as directions from the centre, by
+// quadrant of the pixel offset (gx, gy) (0: both > 0, 1: gx < 0 < gy,
+// 2: both < 0, 3: gy < 0 < gx). Within a quadrant the position grows with
+// the angle A = atan2(gy, gx), and on a row the direction A is crossed at
+// gx = gy cot A. A place's band of uncertainty, clamped to the quadrant, so
+// becomes a stretch of gx on each row: pixels outside every stretch have the
+// colour of their interval, pixels inside one are worked out exactly.
+struct ConicalEdges {
+  RampEdges e;
+  struct Quadrant {
+    size_t k0 = 0, k1 = 0;         // places whose band meets the quadrant
+    std::vector<double> cotLo, cotHi;  // cot A at the band's lower and upper end, falling with k
+  } q[4];
+};
+
+ConicalEdges makeConicalEdges(const Ramp& r) {
+  ConicalEdges c;
+  c.e = makeEdges(r);
+  const RampEdges& e = c.e;
+  constexpr double pi = 3.141592653589793;
+  const double pf = static_cast<double>(3.1415927f);
+  // The position of angle A, and back, in each quadrant (quadrant 2 lies
+  // where conicalFromAngle adds 1).
+  const double lowA[4] = {0, pi / 2, -pi, -pi / 2}, highA[4] = {pi / 2, pi, -pi / 2, 0};
+  for (int q = 0; q < 4; ++q) {
+    const double shift = q == 2 ? 1.0 : 0.0;
+    const double r0 = (lowA[q] + pf / 2) / (2 * pf) + shift, r1 = (highA[q] + pf / 2) / (2 * pf) + shift;
+    ConicalEdges::Quadrant& Q = c.q[q];
+    size_t k = 0;
+    while (k < e.at.size() && e.at[k] + e.reach[k] < r0) ++k;
+    Q.k0 = k;
+    while (k < e.at.size() && e.at[k] - e.reach[k] <= r1) {
+      const double lo = std::max(r0, e.at[k] - e.reach[k]), hi = std::min(r1, e.at[k] + e.reach[k]);
+      // Beyond the quadrant's ends the band stops at its axes (cot 0 at the
+      // vertical one, infinite at the horizontal one).
+      auto cotAt = [&](double pos, bool atLow, bool atHigh) {
+        // At a horizontal axis (A = 0 or +-pi) the lower end runs off to
+        // gx / gy = +infinity and the upper one to -infinity; at a vertical
+        // axis cot is 0. A large finite value stands for infinity.
+        const double edge = atLow ? lowA[q] : highA[q];
+        if (atLow || atHigh) {
+          if (edge == 0 || edge == pi || edge == -pi) return atLow ? 1e300 : -1e300;
+          return 0.0;
+        }
+        const double a = (pos - shift) * (2 * pf) - pf / 2;
+        return std::cos(a) / std::sin(a);
+      };
+      const double wide = (hi - lo) * pf;  // half the band's width as an angle
+      const double mid = ((lo + hi) / 2 - shift) * (2 * pf) - pf / 2;
+      const double c0 = 1 / std::tan(mid);
+      if (lo > r0 && hi < r1 && wide < 1e-3 && wide * std::fabs(c0) < 0.05) {
+        // Over the band |sin| stays above 0.94 |sin mid|, so gx = gy cot A
+        // moves by at most 1.14 |gy| (1 + cot^2) per radian: twice that
+        // bounds the band without two more cotangents.
+        const double w = 2 * (1 + c0 * c0) * wide;
+        Q.cotLo.push_back(c0 + w);
+        Q.cotHi.push_back(c0 - w);
+      } else {
+        Q.cotLo.push_back(cotAt(lo, lo == r0, false));
+        Q.cotHi.push_back(cotAt(hi, false, hi == r1));
+      }
+      ++k;
+    }
+    Q.k1 = k;
+    // The walk over a row needs the stretches in the order of the places,
+    // at both ends: cot falls as the angle grows, so each end is made to
+    // fall with k by widening bands (which only adds exact pixels).
+    const size_t m = Q.cotLo.size();
+    std::vector<double> high(m), low(m);
+    for (size_t j = 0; j < m; ++j) {
+      high[j] = std::max(Q.cotLo[j], Q.cotHi[j]);
+      low[j] = std::min(Q.cotLo[j], Q.cotHi[j]);
+    }
+    for (size_t j = m; j-- > 1;) high[j - 1] = std::max(high[j - 1], high[j]);
+    for (size_t j = 1; j < m; ++j) low[j] = std::min(low[j], low[j - 1]);
+    Q.cotLo.swap(high);
+    Q.cotHi.swap(low);
+  }
+  return c;
+}
+
+// The colours of the conical line gx = g0..g1 on row gy (gy != 0, gx of
+// one sign, not 0) as runs: emit(from, to, colour) for ascending pieces of
+// gx, in the order of growing position. exact(gx) gives a pixel's colour.
+template <class Exact, class Emit>
+void conicalRuns(const ConicalEdges& c, int gy, int g0, int g1, Exact exact, Emit emit) {
+  const int q = gy > 0 ? (g0 > 0 ? 0 : 1) : (g0 < 0 ? 2 : 3);
+  const ConicalEdges::Quadrant& Q = c.q[q];
+  const RampEdges& e = c.e;
+  // Growing position: gx falls in quadrants 0 and 1, rises in 2 and 3.
+  const bool up = q >= 2;
+  const double fy = static_cast<double>(gy);
+  // Place k's stretch of gx on this row, widened for the rounding of cot.
+  auto band = [&](size_t k, double& lo, double& hi) {
+    const double a = fy * Q.cotLo[k - Q.k0], b = fy * Q.cotHi[k - Q.k0];
+    // Only where it lies against the line matters: kept near it, so that
+    // the conversions to integers stay in range.
+    lo = std::clamp(std::min(a, b), g0 - 2.0, g1 + 2.0);
+    hi = std::clamp(std::max(a, b), g0 - 2.0, g1 + 2.0);
+    lo -= 1e-9 * (1 + std::fabs(lo));
+    hi += 1e-9 * (1 + std::fabs(hi));
+  };
+  // Pixels not yet coloured, in the order of growing position.
+  int next = up ? g0 : g1;
+  auto left = [&]() { return up ? next <= g1 : next >= g0; };
+  // The first place from k on whose stretch does not lie wholly before
+  // next. Several places often fall within one pixel; the search gallops
+  // over them.
+  auto firstAhead = [&](size_t k) {
+    auto behind = [&](size_t j) {
+      double lo, hi;
+      band(j, lo, hi);
+      return up ? hi < next : lo > next;
+    };
+    size_t step = 1, lo = k, hi = k;
+    while (hi < Q.k1 && behind(hi)) {
+      lo = hi + 1;
+      hi = std::min(Q.k1, hi + step);
+      step *= 2;
+    }
+    while (lo < hi) {
+      const size_t mid = lo + (hi - lo) / 2;
+      if (behind(mid)) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo;
+  };
+  // Colours the pixels before limit (exclusive, in walking order) with the
+  // colour of interval k, or exactly when that is not known.
+  auto fill = [&](int64_t limit, size_t k) {
+    int64_t last = up ? std::min<int64_t>(limit - 1, g1) : std::max<int64_t>(limit + 1, g0);
+    if (up ? last < next : last > next) return;
+    const int l = static_cast<int>(last);
+    if (k < e.known.size() && e.known[k]) {
+      if (up) emit(next, l, e.colour[k]);
+      else emit(l, next, e.colour[k]);
+    } else {
+      for (int x = next; up ? x <= l : x >= l; x += up ? 1 : -1) emit(x, x, exact(x));
+    }
+    next = up ? l + 1 : l - 1;
+  };
+  size_t k = firstAhead(Q.k0);
+  while (left()) {
+    if (k >= Q.k1) break;
+    double lo, hi;
+    band(k, lo, hi);
+    if (up) {
+      if (lo > g1) break;
+      fill(static_cast<int64_t>(std::ceil(lo)), k);
+      // Pixels inside the stretch.
+      const int64_t last = std::min<int64_t>(static_cast<int64_t>(std::floor(hi)), g1);
+      for (; next <= last; ++next) emit(next, next, exact(next));
+    } else {
+      if (hi < g0) break;
+      fill(static_cast<int64_t>(std::floor(hi)), k);
+      const int64_t last = std::max<int64_t>(static_cast<int64_t>(std::ceil(lo)), g0);
+      for (; next >= last; --next) emit(next, next, exact(next));
+    }
+    k = firstAhead(k + 1);
+  }
+  if (left()) fill(up ? int64_t{g1} + 1 : int64_t{g0} - 1, k);
 }
 
 // Writes n pixels of colour rgb with alpha rnd(alpha * k), 0 where that is 0;
@@ -618,6 +910,8 @@ void fillDiscGradient(int image, int cx, int cy, int radius, const Gradient& g, 
   Image* im = raster::lookup(image);
   if (!im || radius < 0) return;
   const bool radial = g.kind != GradientConical;
+  const Ramp ramp = makeRamp(g);
+  const ConicalEdges edges = radial ? ConicalEdges{} : makeConicalEdges(ramp);
   const int64_t r2 = int64_t{radius} * radius;
   const int maxGx = std::abs(cx - g.cx) + radius, maxGy = std::abs(cy - g.cy) + radius;
   const int64_t n0 = firstVisible(g, int64_t{maxGx} * maxGx + int64_t{maxGy} * maxGy);
@@ -634,6 +928,11 @@ void fillDiscGradient(int image, int cx, int cy, int radius, const Gradient& g, 
   // Places of colour change of the conical lines last drawn above and below
   // the centre, left and right of it, and of the last radial table.
   std::vector<int> hints[2][2], changes, radialHints;
+  struct Run {
+    int from, to;
+    uint32_t colour;
+  };
+  std::vector<Run> runs;  // a conical line's runs of one colour, ascending
   for (int pair = 0; pair <= 2 * radius; ++pair) {
     const int dy = pair % 2 ? (pair + 1) / 2 : -(pair / 2);  // 0, 1, -1, 2, -2, ...
     const int y = cy + dy;
@@ -653,8 +952,8 @@ void fillDiscGradient(int image, int cx, int cy, int radius, const Gradient& g, 
       if (radial) {
         // The position grows with |x - g.cx| along the row.
         std::fill(outT.begin(), outT.begin() + std::min(gxFrom, need + 1), 0u);
-        lineColours(g, gxFrom, need, 0, [&](int gx) {
-          return radialPosition(g, std::sqrt(static_cast<float>(int64_t{gx} * gx + int64_t{agy} * agy)));
+        lineColours(gxFrom, need, 0, [&](int gx, uint32_t& c, size_t& seg) {
+          rampAt(ramp, radialPosition(g, std::sqrt(static_cast<float>(int64_t{gx} * gx + int64_t{agy} * agy))), c, seg);
         }, colours.data(), segs.data(), radialHints, changes);
         radialHints = changes;
         uint32_t c = colours[static_cast<size_t>(std::min(gxFrom, need))];
@@ -690,25 +989,65 @@ void fillDiscGradient(int image, int cx, int cy, int radius, const Gradient& g, 
       if (line[0] > line[1]) continue;
       const int a = static_cast<int>(line[0]), b = static_cast<int>(line[1]);
       std::vector<int>& hint = hints[dy < 0][side];
-      lineColours(g, a, b, x0, [&](int x) { return conicalPosition(x - gcx, gy); },
-                  colours.data(), segs.data(), hint, changes);
+      auto exact = [&](int gx) {
+        uint32_t c = 0;
+        size_t seg = 0;
+        rampAt(ramp, conicalPosition(gx, gy), c, seg);
+        return c;
+      };
+      if (gy == 0) {
+        // Along the horizontal axis the position is the same everywhere.
+        lineColours(a, b, x0, [&](int x, uint32_t& c, size_t& seg) {
+          rampAt(ramp, conicalPosition(x - gcx, gy), c, seg);
+        }, colours.data(), segs.data(), hint, changes);
+      } else {
+        // Runs of one colour from the places of change, then the line's
+        // changes from them (the pixel on the vertical axis on its own).
+        runs.clear();
+        int g0 = a - gcx;
+        const int g1 = b - gcx;
+        if (g0 == 0) {
+          runs.push_back({0, 0, exact(0)});
+          ++g0;
+        }
+        const size_t mark = runs.size();
+        if (g0 <= g1) {
+          conicalRuns(edges, gy, g0, g1, exact, [&](int from, int to, uint32_t c) {
+            runs.push_back({from, to, c});
+          });
+          if (gy > 0) std::reverse(runs.begin() + static_cast<std::ptrdiff_t>(mark), runs.end());
+        }
+        changes.clear();
+        uint32_t last = runs.front().colour;
+        colours[static_cast<size_t>(a - x0)] = last;
+        for (const Run& r : runs) {
+          if (r.colour == last) continue;
+          last = r.colour;
+          changes.push_back(r.from + gcx);
+          colours[static_cast<size_t>(r.from + gcx - x0)] = last;
+        }
+      }
       // Stretches of one colour: faded pixel by pixel unless transparent.
+      // Blending leaves a pixel under a transparent one as it is, so only
+      // the runs between transparent stretches are blended.
       // This line's changes are the hints of the next one.
       hint.swap(changes);
+      int run = -1;  // start of the run waiting to be blended
       for (size_t k = 0; k <= hint.size(); ++k) {
         const int from = k == 0 ? a : hint[k - 1];
         const int to = k < hint.size() ? hint[k] - 1 : b;
         const uint32_t c = colours[static_cast<size_t>(from - x0)];
         const uint32_t alpha = c >> 24, rgb = c & 0x00FFFFFFu;
-        uint32_t* q = mode == BlendCopy ? p + from : row.data() + (from - x0);
         if (alpha == 0) {
-          if (mode != BlendCopy) std::fill(q, q + (to - from + 1), 0u);
-        } else {
-          fadeSpan(q, fadeT.data(), from - gcx, to - from + 1, alpha, rgb);
+          if (run >= 0) raster::blendSpan(p + run, row.data() + (run - x0), 1, from - run, im->bits);
+          run = -1;
+          continue;
         }
+        uint32_t* q = mode == BlendCopy ? p + from : row.data() + (from - x0);
+        fadeSpan(q, fadeT.data(), from - gcx, to - from + 1, alpha, rgb);
+        if (mode != BlendCopy && run < 0) run = from;
       }
-      if (mode != BlendCopy)
-        raster::blendSpan(p + a, row.data() + (a - x0), 1, b - a + 1, im->bits);
+      if (run >= 0) raster::blendSpan(p + run, row.data() + (run - x0), 1, b - run + 1, im->bits);
     }
   }
 }
@@ -769,6 +1108,21 @@ void drawRingAA(int image, int cx, int cy, int r, int w, uint32_t colour, int in
 
 namespace {
 
+// Coverage of the segment's pixel at (i, j) of its mirrored box, 0 outside.
+inline float segmentCoverage(float fi, float fj, float cs, float sn, float hw, float len) {
+  const float u = fi * cs + fj * sn;
+  const float v = std::fabs(-fi * sn + fj * cs);
+  if (v > hw + 0.5f) return 0.0f;
+  float k = std::min(1.0f, hw - v + 0.5f);
+  if (-1.0f < u && u < len + 1.0f) {
+    if (u < 0.0f) k = k * (u + 1.0f);
+    else if (u > len) k = k * (len - u + 1.0f);
+  } else {
+    k = 0.0f;
+  }
+  return k;
+}
+
 void segment(int image, int x, int y, int dx, int dy, int w, uint32_t colour, int once) {
   Image* im = raster::lookup(image);
   if (!im) return;
@@ -782,38 +1136,97 @@ void segment(int image, int x, int y, int dx, int dy, int w, uint32_t colour, in
   // sin(arccos(cs)), evaluated as sqrt(1 - cs^2) in double precision: the
   // same value without depending on the C library's trigonometry.
   const float sn = static_cast<float>(std::sqrt(1.0 - static_cast<double>(cs) * cs));
-  // Only j near the axis can pass the v test: |j cs - i sn| <= hw + 0.5
-  // gives an interval of j per column. It is widened well beyond the float
-  // rounding of v (far below 0.01), and every pixel in it still takes the
-  // exact test, so the scan finds the same pixels as the whole box. A
-  // column almost along the axis (cs tiny) keeps the whole box.
+  // Each pixel is plotted once and on its own, so the box is scanned row by
+  // row, which keeps the pixels of a row together in memory. Only i near
+  // the axis can pass the v test: |j cs - i sn| <= hw + 0.5 gives an
+  // interval of i per row. It is widened well beyond the float rounding of
+  // v (far below 0.01), and every pixel in it still takes the exact test, so
+  // the scan finds the same pixels as the whole box. A row almost along the
+  // axis (sn tiny) keeps the whole box.
   const double reach = static_cast<double>(hw) + 0.5 + 0.01;
-  const bool narrow = cs > 1e-3f;
-  for (int i = -w; i <= dx + w; ++i) {
-    int jFrom = -w, jTo = dy + w;
+  const bool narrow = sn > 1e-3f;
+  std::vector<uint32_t> row;
+  for (int j = -w; j <= dy + w; ++j) {
+    const int py = y + sy * j;
+    if (py < 0 || py >= im->height) continue;
+    int iFrom = -w, iTo = dx + w;
     if (narrow) {
-      const double mid = static_cast<double>(i) * sn;
-      const double lo = std::floor((mid - reach) / cs) - 1, hi = std::ceil((mid + reach) / cs) + 1;
-      if (lo > jFrom) jFrom = lo > jTo ? jTo + 1 : static_cast<int>(lo);
-      if (hi < jTo) jTo = hi < jFrom ? jFrom - 1 : static_cast<int>(hi);
+      const double mid = static_cast<double>(j) * cs;
+      const double lo = std::floor((mid - reach) / sn) - 1, hi = std::ceil((mid + reach) / sn) + 1;
+      if (lo > iFrom) iFrom = lo > iTo ? iTo + 1 : static_cast<int>(lo);
+      if (hi < iTo) iTo = hi < iFrom ? iFrom - 1 : static_cast<int>(hi);
     }
-    for (int j = jFrom; j <= jTo; ++j) {
-      const float fi = static_cast<float>(i), fj = static_cast<float>(j);
-      const float u = fi * cs + fj * sn;
-      const float v = std::fabs(-fi * sn + fj * cs);
-      if (v > hw + 0.5f) continue;
-      float k = std::min(1.0f, hw - v + 0.5f);
-      if (-1.0f < u && u < len + 1.0f) {
-        if (u < 0.0f) k = k * (u + 1.0f);
-        else if (u > len) k = k * (len - u + 1.0f);
-      } else {
-        k = 0.0f;
+    // Only the i whose pixel lies inside the image.
+    const int64_t edge0 = sx > 0 ? -int64_t{x} : int64_t{x} - (im->width - 1);
+    const int64_t edge1 = sx > 0 ? int64_t{im->width} - 1 - x : x;
+    iFrom = static_cast<int>(std::max<int64_t>(iFrom, edge0));
+    iTo = static_cast<int>(std::min<int64_t>(iTo, edge1));
+    if (iFrom > iTo) continue;
+    const float fj = static_cast<float>(j);
+    uint32_t* line = im->pixels.data() + static_cast<size_t>(py) * im->width;
+    if (once) {
+      for (int i = iFrom; i <= iTo; ++i) {
+        const float k = segmentCoverage(static_cast<float>(i), fj, cs, sn, hw, len);
+        if (!(k > 0.0f)) continue;
+        const uint32_t c = raster::withCoverage(colour, k);
+        uint32_t& d = line[x + sx * i];
+        if (d != c) raster::blendInto(d, c, im->bits);
       }
-      if (!(k > 0.0f)) continue;
-      const uint32_t c = raster::withCoverage(colour, k);
-      if (once) raster::plotOnce(*im, x + sx * i, y + sy * j, c);
-      else raster::plot(*im, x + sx * i, y + sy * j, c);
+      continue;
     }
+    // The row's colours in memory order, 0 (left alone) where k is 0.
+    const int n = iTo - iFrom + 1;
+    row.assign(static_cast<size_t>(n), 0u);
+    int i = iFrom;
+#if defined(__SSE2__)
+    // Four pixels at a time, with the same single-precision operations in
+    // the same order as segmentCoverage and withCoverage.
+    {
+      const __m128 vcs = _mm_set1_ps(cs), vsn = _mm_set1_ps(sn);
+      const __m128 fjsn = _mm_set1_ps(fj * sn), fjcs = _mm_set1_ps(fj * cs);
+      const __m128 edge = _mm_set1_ps(hw + 0.5f), vhw = _mm_set1_ps(hw), half = _mm_set1_ps(0.5f);
+      const __m128 one = _mm_set1_ps(1.0f), minus1 = _mm_set1_ps(-1.0f), zero = _mm_setzero_ps();
+      const __m128 vlen = _mm_set1_ps(len), end = _mm_set1_ps(len + 1.0f);
+      const __m128 sign = _mm_set1_ps(-0.0f), big = _mm_set1_ps(8388608.0f);
+      const __m128 alpha = _mm_set1_ps(static_cast<float>(colour >> 24));
+      const __m128i full = _mm_set1_epi32(static_cast<int>(colour));
+      const __m128i rgb = _mm_set1_epi32(static_cast<int>(colour & 0x00FFFFFFu));
+      for (; i + 3 <= iTo; i += 4) {
+        const __m128 fi = _mm_cvtepi32_ps(_mm_setr_epi32(i, i + 1, i + 2, i + 3));
+        const __m128 u = _mm_add_ps(_mm_mul_ps(fi, vcs), fjsn);
+        const __m128 v = _mm_andnot_ps(sign, _mm_add_ps(_mm_mul_ps(_mm_xor_ps(fi, sign), vsn), fjcs));
+        const __m128 near = _mm_cmple_ps(v, edge);
+        __m128 k = _mm_min_ps(_mm_add_ps(_mm_sub_ps(vhw, v), half), one);
+        const __m128 before = _mm_cmplt_ps(u, zero), after = _mm_cmpgt_ps(u, vlen);
+        const __m128 kb = _mm_mul_ps(k, _mm_add_ps(u, one));
+        const __m128 ka = _mm_mul_ps(k, _mm_add_ps(_mm_sub_ps(vlen, u), one));
+        k = _mm_or_ps(_mm_and_ps(before, kb), _mm_andnot_ps(before, k));
+        k = _mm_or_ps(_mm_and_ps(after, ka), _mm_andnot_ps(after, k));
+        const __m128 inside = _mm_and_ps(_mm_cmplt_ps(minus1, u), _mm_cmplt_ps(u, end));
+        const __m128 shown = _mm_and_ps(_mm_and_ps(near, inside), _mm_cmpgt_ps(k, zero));
+        if (_mm_movemask_ps(shown) == 0) continue;
+        // Alpha rnd(A k) where k < 1 (never above A, so never above 255).
+        const __m128i a = _mm_cvttps_epi32(_mm_sub_ps(_mm_add_ps(_mm_mul_ps(alpha, k), big), big));
+        const __m128i partial = _mm_or_si128(rgb, _mm_slli_epi32(a, 24));
+        const __m128i whole = _mm_castps_si128(_mm_cmpge_ps(k, one));
+        __m128i out = _mm_or_si128(_mm_and_si128(whole, full), _mm_andnot_si128(whole, partial));
+        out = _mm_and_si128(out, _mm_castps_si128(shown));
+        if (sx > 0) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row.data() + (i - iFrom)), out);
+        } else {
+          out = _mm_shuffle_epi32(out, _MM_SHUFFLE(0, 1, 2, 3));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row.data() + (iTo - i - 3)), out);
+        }
+      }
+    }
+#endif
+    for (; i <= iTo; ++i) {
+      const float k = segmentCoverage(static_cast<float>(i), fj, cs, sn, hw, len);
+      if (!(k > 0.0f)) continue;
+      row[static_cast<size_t>(sx > 0 ? i - iFrom : iTo - i)] = raster::withCoverage(colour, k);
+    }
+    const int left = sx > 0 ? x + iFrom : x - iTo;
+    raster::blendSpan(line + left, row.data(), 1, n, im->bits);
   }
 }
 

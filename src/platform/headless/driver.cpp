@@ -367,14 +367,25 @@ void runCommand(const std::string& line) {
     setClockSpeed(std::strtod(b.c_str(), nullptr));
   } else if (word == "answer" && a == "text") {
     const int r = answerInputBox(restAfterWords(line, 2), 10000);
-    if (r == 0) emit("error no message box to answer");
-    if (r < 0) emit("error the message box has no text field");
-  } else if (word == "answer" && (a == "ok" || a == "yes" || a == "no" || a == "cancel")) {
+    if (r == 0) emit("error no input box to answer");
+    if (r < 0) emit("error the oldest requester has no text field");
+  } else if (word == "answer" && (a == "file" || (a == "cancel" && b.empty()))) {
+    // The path is the rest of the line after "answer file ", blanks and all.
+    std::string path;
+    if (a == "file") {
+      const size_t at = line.find("file") + 4;
+      path = at < line.size() ? line.substr(at + 1) : std::string();
+    }
+    const int r = answerFileDialog(a == "file", path, 10000);
+    if (r == 0) emit("error no file dialog to answer");
+    if (r < 0) emit("error the oldest requester is a message box");
+  } else if (word == "answer" && (a == "ok" || a == "yes" || a == "no")) {
     int64_t wait = 10000;
     if (!b.empty() && !parseDuration(b, wait)) wait = 10000;
     const int r = answerBox(a, static_cast<int>(wait));
     if (r == 0) emit("error no message box to answer");
-    if (r < 0) emit("error the message box has no " + a + " button");
+    if (r == -1) emit("error the message box has no " + a + " button");
+    if (r == -2) emit("error the oldest requester is a file dialog");
   } else if (word == "wait" && a == "box") {
     int64_t wait = 10000;
     if (!b.empty() && !parseDuration(b, wait)) wait = 10000;

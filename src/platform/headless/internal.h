@@ -93,6 +93,9 @@ int answerBox(const std::string& answer, int realMs);
 // for one. Returns 1 when answered, 0 when none appeared, -1 when the oldest
 // box has no text field.
 int answerInputBox(const std::string& text, int realMs);
+// Answers the oldest open file dialog with path (chosen 1) or cancels it
+// (chosen 0); 1 answered, 0 none appeared in realMs, -1 a message box is first.
+int answerFileDialog(int chosen, const std::string& path, int realMs);
 void markMainThread();
 // True while the main thread and every thread that owns windows wait for
 // events with none queued (clockMutex held).

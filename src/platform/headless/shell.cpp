@@ -1,5 +1,6 @@
 // Programs, documents, shortcut files and the taskbar button in the headless
 // backend: every request is printed for the script; nothing is ever started.
+// Shortcuts are real files, written as on a freedesktop desktop.
 #include "platform/shell.h"
 
 #include <sys/stat.h>
@@ -7,6 +8,8 @@
 #include <atomic>
 #include <cstdio>
 
+#include "platform/common/desktopentry.h"
+#include "platform/files.h"
 #include "platform/headless/internal.h"
 
 namespace headless {
@@ -22,11 +25,6 @@ namespace {
 int isRegularFile(const std::string& path) {
   struct stat st {};
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? 1 : 0;
-}
-
-int pathExists(const std::string& path) {
-  struct stat st {};
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 ? 1 : 0;
 }
 
 // The program file a command line names: its first token, a leading quoted
@@ -58,22 +56,16 @@ int openDocument(const std::string& path, const std::string& arguments, const st
   return 0;
 }
 
+// The shortcut is the freedesktop autostart form: a desktop entry.
 int writeShortcut(const ShortcutSpec& s) {
-  // A shortcut is written as a small text file of its fields, so that a test
-  // finds the file where the program put it and can read what it points to.
-  std::FILE* f = std::fopen(s.linkFile.c_str(), "wb");
-  if (!f) return 0;
-  const std::string body =
-      "target=" + s.target + "\nworkingFolder=" + s.workingFolder + "\narguments=" + s.arguments +
-      "\ndescription=" + s.description + "\niconFile=" + s.iconFile +
-      "\nshowCommand=" + std::to_string(s.showCommand) + "\nhotKey=" + std::to_string(s.hotKey) +
-      "\niconIndex=" + std::to_string(s.iconIndex) + "\n";
-  const bool ok = std::fwrite(body.data(), 1, body.size(), f) == body.size();
-  if (std::fclose(f) != 0 || !ok) return 0;
+  std::string text;
+  if (!desktopEntryText(s, text) || !replaceFile(s.linkFile, text)) return 0;
   headless::emit("shortcut " + headless::quote(s.linkFile) +
                  " target=" + headless::quote(s.target));
   return 1;
 }
+
+std::string shortcutFileExtension() { return ".desktop"; }
 
 // The button's progress is printed as "taskbar VALUE/TOTAL STATE" whenever
 // what the button shows changes, from the first state set on.

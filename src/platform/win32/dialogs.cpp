@@ -1,10 +1,14 @@
-// Standard requesters on Windows: message boxes and the text input box.
+// Standard requesters on Windows: message boxes, the file-open dialog and the
+// text input box.
 #include "platform/dialogs.h"
-
-#include "platform/win32/native.h"
 
 #include <vector>
 
+#include "platform/win32/native.h"
+
+#include <commdlg.h>  // after windows.h, which it relies on
+
+using win32::narrow;
 using win32::widen;
 
 namespace win32 {
@@ -149,6 +153,32 @@ INT_PTR CALLBACK inputBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
   return FALSE;
 }
 
+// The dialog's filter from "description|patterns|...": each piece ends in a
+// zero and the list in a second one.
+// NOTE: an empty piece would end the list early, so a pair whose pattern
+// list is empty is left out.
+std::vector<wchar_t> dialogFilter(const std::string& filter) {
+  std::vector<std::wstring> pieces;
+  size_t start = 0;
+  for (;;) {
+    const size_t bar = filter.find('|', start);
+    pieces.push_back(widen(filter.substr(start, bar == std::string::npos ? bar : bar - start)));
+    if (bar == std::string::npos) break;
+    start = bar + 1;
+  }
+  std::vector<wchar_t> out;
+  for (size_t i = 0; i + 1 < pieces.size(); i += 2) {
+    if (pieces[i + 1].empty()) continue;
+    for (size_t j = i; j <= i + 1; ++j) {
+      out.insert(out.end(), pieces[j].begin(), pieces[j].end());
+      out.push_back(L'\0');
+    }
+  }
+  out.push_back(L'\0');
+  out.push_back(L'\0');
+  return out;
+}
+
 }  // namespace
 
 // A small modal dialog with the prompt, one entry, OK and Cancel, centred on
@@ -176,8 +206,30 @@ int inputBox(int owner, const std::string& title, const std::string& prompt,
       GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(t.words.data()), ownerWindow,
       inputBoxProc, reinterpret_cast<LPARAM>(&state));
   if (r != 1) return 0;
-  answer = win32::narrow(state.text);
+  answer = narrow(state.text);
   return 1;
+}
+
+// The common file-open dialog for one existing file. The current folder is
+// left as it was: relative paths of the settings resolve against it.
+std::string openFileDialog(int owner, const std::string& title, const std::string& filter,
+                           int filterIndex) {
+  const std::vector<wchar_t> filterText = dialogFilter(filter);
+  const std::wstring caption = widen(title);
+  std::vector<wchar_t> file(32768, L'\0');
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = owner ? win32::findProgramWindow(owner) : nullptr;
+  if (!dialog.hwndOwner) dialog.hwndOwner = programForegroundWindow();
+  dialog.lpstrFilter = filterText.data();
+  dialog.nFilterIndex = static_cast<DWORD>(filterIndex);
+  dialog.lpstrFile = file.data();
+  dialog.nMaxFile = static_cast<DWORD>(file.size());
+  dialog.lpstrTitle = caption.empty() ? nullptr : caption.c_str();
+  dialog.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY |
+                 OFN_NOCHANGEDIR | OFN_ENABLESIZING;
+  if (!GetOpenFileNameW(&dialog)) return std::string();
+  return narrow(std::wstring(file.data()));
 }
 
 }  // namespace plat

@@ -17,12 +17,14 @@ namespace {
 
 // COM for the calling thread for the length of one piece of work.
 struct ComScope {
-  int initialised;
+  int initialised;  // this scope owes the thread a CoUninitialize
+  int usable;       // COM works on the thread, in one mode or the other
   ComScope() {
     const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     // S_FALSE: already initialised on this thread, which still wants its
     // own CoUninitialize; RPC_E_CHANGED_MODE: usable, but not ours to end.
     initialised = hr == S_OK || hr == S_FALSE;
+    usable = initialised || hr == RPC_E_CHANGED_MODE;
   }
   ~ComScope() {
     if (initialised) CoUninitialize();
@@ -74,29 +76,41 @@ int openDocument(const std::string& path, const std::string& arguments, const st
   return ShellExecuteExW(&info) ? 1 : 0;
 }
 
+// A shell link saved through IPersistFile under a temporary name beside the
+// link file, which then replaces it in one step.
 int writeShortcut(const ShortcutSpec& shortcut) {
+  const std::wstring linkFile = widen(shortcut.linkFile);
+  if (linkFile.empty()) return 0;
   ComScope com;
+  if (!com.usable) return 0;
   IShellLinkW* link = nullptr;
   if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                              reinterpret_cast<void**>(&link))))
+                              reinterpret_cast<void**>(&link))) ||
+      !link)
     return 0;
   link->SetPath(widen(shortcut.target).c_str());
-  link->SetWorkingDirectory(widen(shortcut.workingFolder).c_str());
   link->SetArguments(widen(shortcut.arguments).c_str());
+  link->SetWorkingDirectory(widen(shortcut.workingFolder).c_str());
   link->SetDescription(widen(shortcut.description).c_str());
+  if (shortcut.showCommand) link->SetShowCmd(shortcut.showCommand);
+  link->SetHotkey(static_cast<WORD>(shortcut.hotKey));
   if (!shortcut.iconFile.empty())
     link->SetIconLocation(widen(shortcut.iconFile).c_str(), shortcut.iconIndex);
-  if (shortcut.showCommand) link->SetShowCmd(shortcut.showCommand);
-  if (shortcut.hotKey) link->SetHotkey(static_cast<WORD>(shortcut.hotKey));
   int ok = 0;
   IPersistFile* file = nullptr;
-  if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-    ok = SUCCEEDED(file->Save(widen(shortcut.linkFile).c_str(), TRUE)) ? 1 : 0;
+  if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) && file) {
+    const std::wstring temp = linkFile + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+    ok = SUCCEEDED(file->Save(temp.c_str(), TRUE)) &&
+         MoveFileExW(temp.c_str(), linkFile.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok) DeleteFileW(temp.c_str());
     file->Release();
   }
   link->Release();
-  return ok;
+  return ok ? 1 : 0;
 }
+
+std::string shortcutFileExtension() { return ".lnk"; }
 
 // The taskbar's progress for a window's button, created on the calling
 // thread, which also uses and closes it.
