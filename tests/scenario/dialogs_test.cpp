@@ -187,6 +187,29 @@ TEST(Agreement, ViewedFromTheMenuShowsOnlyOk) {
   EXPECT_FALSE(fileExists(p.settingsFile("LicenseAgreed")));
 }
 
+// From the tray menu the agreement and the About box belong to the display
+// window's thread.
+TEST(Agreement, ViewedFromTheTrayMenuBelongsToTheDisplay) {
+  Running p;
+  p.send("tray right");
+  ASSERT_NE(p.expect("^menu 83 "), "");
+  p.send("choose 103");
+  ASSERT_NE(p.expect("^window 215 shown"), "");
+  EXPECT_NE(p.control(215, 5).find("text=\"OK\""), std::string::npos);
+  EXPECT_EQ(p.control(215, 3), "");
+  p.send("close 215");
+  ASSERT_NE(p.expect("^window 215 destroyed"), "");
+  EXPECT_FALSE(fileExists(p.settingsFile("LicenseAgreed")));
+  p.send("tray right");
+  ASSERT_NE(p.expect("^menu 83 "), "");
+  p.send("choose 104");
+  ASSERT_NE(p.expect("^window 213 shown"), "");
+  EXPECT_NE(p.layout(213, 1).find(" w=245 "), std::string::npos);
+  EXPECT_NE(p.layout(213, 1).find(" align=centre "), std::string::npos);
+  p.send("key 213 escape");
+  EXPECT_NE(p.expect("^window 213 destroyed"), "");
+}
+
 // The text window fits its height to the measured text: the OK button sits
 // 20 pixels below the label and the window ends 10 pixels below the button.
 TEST(TextWindow, FitsTheMeasuredText) {
