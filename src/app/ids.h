@@ -30,6 +30,13 @@ enum {
   WakeFromSleepCheck = 190,
   AlarmWindowTestButton = 192,
   TargetColourButton = 150,
+  // Dialogs. Text and agreement windows come in pairs, so that the main and
+  // the display thread can each show one at the same time.
+  TextWindowOfMain = 212,
+  TextWindowOfDisplay = 213,
+  AgreementWindowOfMain = 214,
+  AgreementWindowOfDisplay = 215,
+  PresetsDialog = 216,
   // The custom event that sets a control of MainWindow to a value.
   CustomEventSetState = 0x10001,
   // Window timers: the quick panel's auto-hide, the alarm window's blink.

@@ -8,6 +8,8 @@
 #include "app/tray.h"
 #include "app/windows.h"
 #include "dialogs/messagebox.h"
+#include "dialogs/presetsdialog.h"
+#include "dialogs/textwindow.h"
 #include "display/display.h"
 #include "platform/files.h"
 #include "platform/gui.h"
@@ -37,9 +39,9 @@ static void mainMenuEvent(int id) {
   switch (id) {
     case 2:
     case 57:
-      if (selectedPreset > 0) {
+      if (const int selected = currentSelectedPreset(); selected > 0) {
         readPanel();
-        storeCurrentInto(selectedPreset);
+        storeCurrentInto(selected);
         savePresets();
       }
       break;
@@ -52,10 +54,19 @@ static void mainMenuEvent(int id) {
       break;
     case 77: showInfo(catalogText(192)); break;
     case 46: offerAutostart(); break;
-    // The help topics, the settings pages and the presets and agreement
-    // dialogs come with their windows.
-    case 13: case 58: case 71: case 72: case 73: case 74: case 75: case 78:
-    case 79:
+    case 13:
+    case 72: showInfoTopic(72); break;
+    case 73: case 74: case 75: case 79: showInfoTopic(id); break;
+    case 58:
+    case 71:
+      plat::enableWindow(MainWindow, 0);
+      openPresetsDialog(id == 58 ? 1 : 0);
+      plat::enableWindow(MainWindow, 1);
+      break;
+    case 78:
+      plat::enableWindow(MainWindow, 0);
+      showAgreement(0, MainWindow);
+      plat::enableWindow(MainWindow, 1);
       break;
     default: sharedMenuHandler(id); break;
   }
@@ -92,23 +103,30 @@ static void taskbarCreated() {
   if (timerRunning) setTrayState(TrayRunning);
 }
 
+int serveBackgroundEvent(const plat::Event& ev) {
+  switch (ev.type) {
+    case plat::EventCustom:
+      if (ev.detail == CustomEventSetState) plat::setControlState(MainWindow, ev.control, ev.value);
+      return 1;
+    case plat::EventTray:
+      if (ev.control == TrayIcon) trayEvent(ev.detail, ev.time);
+      return 1;
+    case plat::EventTaskbarCreated: taskbarCreated(); return 1;
+    case plat::EventDisplayChanged: displayDirty = 1; return 1;
+    default: return 0;
+  }
+}
+
 void mainLoop() {
   for (;;) {
     plat::Event ev{};
     if (!plat::waitEvent(ev, 100)) continue;
+    if (serveBackgroundEvent(ev)) continue;
     switch (ev.type) {
-      case plat::EventCustom:
-        if (ev.detail == CustomEventSetState) plat::setControlState(MainWindow, ev.control, ev.value);
-        break;
       case plat::EventMenu: mainMenuEvent(ev.control); break;
       case plat::EventControl:
         if (ev.window == MainWindow) settingsControlEvent(ev.control, ev.detail);
         break;
-      case plat::EventTray:
-        if (ev.control == TrayIcon) trayEvent(ev.detail, ev.time);
-        break;
-      case plat::EventTaskbarCreated: taskbarCreated(); break;
-      case plat::EventDisplayChanged: displayDirty = 1; break;
       case plat::EventClose:
         if (ev.window == MainWindow) {
           showWindowPart(MainWindow, 0, 1);

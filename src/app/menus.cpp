@@ -85,20 +85,25 @@ void fillMenusAtStart() {
 void rebuildPresetMenus() {
   for (int id = 60; id <= 71; ++id) plat::removeMenuEntry(BarPresetsMenu, id);
   for (int id = 87; id <= 96; ++id) plat::removeMenuEntry(TrayPresetsMenu, id);
+  std::vector<Preset> list;
+  int selected = 0;
+  presetsSnapshot(list, selected);
   // An old presets file may have held more presets than the menus have ids for.
-  const int count = static_cast<int>(presets.size()) < MaxPresets ? static_cast<int>(presets.size())
-                                                                  : MaxPresets;
-  for (int i = 0; i < count; ++i) text(BarPresetsMenu, 60 + i, presetEntryText(presets[i].name, i));
+  const int count = static_cast<int>(list.size()) < MaxPresets ? static_cast<int>(list.size())
+                                                               : MaxPresets;
+  for (int i = 0; i < count; ++i) text(BarPresetsMenu, 60 + i, presetEntryText(list[i].name, i));
   separator(BarPresetsMenu, 70);
   text(BarPresetsMenu, 71, catalogText(19));
-  for (int i = 0; i < count; ++i) text(TrayPresetsMenu, 87 + i, presetEntryText(presets[i].name, i));
+  for (int i = 0; i < count; ++i) text(TrayPresetsMenu, 87 + i, presetEntryText(list[i].name, i));
 }
 
 void updateSaveMenuItems(int enable) {
   plat::removeMenuEntry(BarFileMenu, 57);
   plat::removeMenuEntry(BarFileMenu, 58);
-  const int selected = selectedPreset;
-  const int count = static_cast<int>(presets.size());
+  std::vector<Preset> list;
+  int selected = 0;
+  presetsSnapshot(list, selected);
+  const int count = static_cast<int>(list.size());
   plat::appendMenuEntry(BarFileMenu, 57, plat::MenuText,
                         catalogText(15) + "\t" + catalogText(1) + "+S",
                         enable && selected > 0 ? plat::MenuEnabled : plat::MenuGreyed);

@@ -33,7 +33,12 @@ std::string describeState(const std::string& what) {
            " presetNumber=" + std::to_string(o.presetNumber);
   }
   if (what == "settings") return settingsJson(currentSettings());
-  if (what == "presets") return presetsJson(presets, selectedPreset, 0);
+  if (what == "presets") {
+    std::vector<Preset> list;
+    int selected = 0;
+    presetsSnapshot(list, selected);
+    return presetsJson(list, selected, 0);
+  }
   if (what == "timer") {
     auto moment = [](int64_t t) {
       return t < 0 ? std::string("-") : q(formatDate(t, "%yyyy-%mm-%dd %hh:%ii:%ss"));

@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "dialogs/agreementfile.h"
 #include "dialogs/messagebox.h"
+#include "dialogs/textwindow.h"
 #include "display/display.h"
 #include "platform/dialogs.h"
 #include "platform/gui.h"
@@ -138,16 +139,19 @@ void runProgram(const std::vector<std::string>& args) {
   if (!loadLanguageCatalog()) fatalError("Couldn't initialize program.");
   messageFont = createMessageFont("MessageFont");
 
-  // The agreement dialog plugs in here; a recorded agreement lets the
-  // program go on without showing anything.
-  if (startupOptions.agreementGiven != 1 && agreementRecorded(settingsLocation.agreementFile))
+  // A recorded agreement lets the program go on without showing anything;
+  // "-LicenseAgree" skips the step and writes nothing.
+  if (startupOptions.agreementGiven != 1) {
+    const int agreed = showAgreement(1, MainWindow);
+    if (agreed != 1 && agreed != 2) exitProgram();
     startupOptions.agreementGiven = 1;
+  }
 
   builtinSounds();  // builds the built-in sound list
   loadEmbeddedImages();
 
   loadPresets();
-  applyPreset(startupOptions.presetNumber != -1 ? startupOptions.presetNumber : selectedPreset);
+  applyPreset(startupOptions.presetNumber != -1 ? startupOptions.presetNumber : currentSelectedPreset());
 
   // Without sound output the program runs on silently; the preview stays disabled.
   if (!plat::initSound()) soundUnavailable = 1;

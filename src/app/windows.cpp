@@ -12,6 +12,7 @@
 #include "app/uihelpers.h"
 #include "base/text.h"
 #include "dialogs/messagebox.h"
+#include "dialogs/textwindow.h"
 #include "display/display.h"
 #include "platform/clock.h"
 #include "platform/gui.h"
@@ -209,9 +210,17 @@ void sharedMenuHandler(int id) {
       break;
     case 19:
     case 85: startStop(); break;
+    case 13:
+    case 97: showInfoTopic(97); break;
+    case 98: case 99: case 100: case 104: showInfoTopic(id); break;
     case 102: showInfo(catalogText(192)); break;
+    case 103:
+      plat::enableWindow(DisplayWindow, 0);
+      showAgreement(0, DisplayWindow);
+      plat::enableWindow(DisplayWindow, 1);
+      break;
     case 108: requestExit(); break;
-    default: break;  // help topics and the agreement come with their dialogs
+    default: break;
   }
 }
 

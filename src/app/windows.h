@@ -11,7 +11,7 @@ extern std::atomic<int> mainWindowVisible;
 extern std::atomic<int> displayWindowVisible;
 extern std::atomic<int> quickPanelVisible;
 extern std::atomic<int> infoDialogOpen;
-// The agreement dialog is on screen.
+// 1 while the agreement dialog is on screen (at start-up or viewed from a menu).
 extern std::atomic<int> agreementDialogOpen;
 // Side length of the square display window in pixels.
 extern std::atomic<int> currentDisplaySize;

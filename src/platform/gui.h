@@ -94,6 +94,7 @@ enum ControlKind {
   CtlLabel = 1, CtlEntry, CtlDigitEntry, CtlButton, CtlToggleButton, CtlOption, CtlCheckBox,
   CtlDropDown, CtlSpin, CtlSlider, CtlTabs, CtlImageButton, CtlImageToggle, CtlFrame,
   CtlTextBox, CtlImage,
+  CtlList,  // a list of lines with one selectable line; state is its index, -1 none
 };
 enum ControlFlags {
   CtlAlignLeft = 0x1, CtlAlignCentre = 0x2, CtlAlignRight = 0x4, CtlClickable = 0x8,

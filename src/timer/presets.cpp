@@ -143,6 +143,20 @@ int savePresetsTo(const std::string& path, const std::vector<Preset>& list, int 
   return plat::replaceFile(path, presetsToBytes(list, selected));
 }
 
-void loadPresets() { loadPresetsFrom(settingsLocation.presetsFile, presets, selectedPreset); }
+void loadPresets() {
+  std::vector<Preset> list;
+  int selected = 0;
+  loadPresetsFrom(settingsLocation.presetsFile, list, selected);
+  std::lock_guard<std::mutex> g(presetsMutex);
+  presets = std::move(list);
+  selectedPreset = selected;
+}
 
-int savePresets() { return savePresetsTo(settingsLocation.presetsFile, presets, selectedPreset); }
+int savePresets() {
+  std::string bytes;
+  {
+    std::lock_guard<std::mutex> g(presetsMutex);
+    bytes = presetsToBytes(presets, selectedPreset);
+  }
+  return plat::replaceFile(settingsLocation.presetsFile, bytes);
+}

@@ -14,6 +14,18 @@
 
 std::vector<Preset> presets;
 int selectedPreset = 0;
+std::mutex presetsMutex;
+
+void presetsSnapshot(std::vector<Preset>& list, int& selected) {
+  std::lock_guard<std::mutex> g(presetsMutex);
+  list = presets;
+  selected = selectedPreset;
+}
+
+int currentSelectedPreset() {
+  std::lock_guard<std::mutex> g(presetsMutex);
+  return selectedPreset;
+}
 
 namespace {
 
@@ -252,20 +264,30 @@ std::string resolvedSoundPath() {
 }
 
 void storeCurrentInto(int index) {
+  const TimerSettings s = currentSettings();
+  std::lock_guard<std::mutex> g(presetsMutex);
   if (index < 0 || index >= static_cast<int>(presets.size())) return;
-  presets[index].settings = currentSettings();
+  presets[index].settings = s;
 }
 
 // The candidate is checked before it becomes current, so the other threads
 // never see a preset that is about to be replaced by preset 0.
 void applyPreset(int index) {
-  if (presets.empty()) fatalError("Couldn't initialize program.");
-  if (index >= 0 && index < static_cast<int>(presets.size()) &&
-      validateSettings(presets[index].settings, 0, std::string(), std::string()) == 1) {
-    setCurrentSettings(presets[index].settings);
-    return;
+  TimerSettings wanted{}, factory{};
+  int found = 0, haveFactory = 0;
+  {
+    std::lock_guard<std::mutex> g(presetsMutex);
+    haveFactory = presets.empty() ? 0 : 1;
+    if (haveFactory) factory = presets[0].settings;
+    if (index >= 0 && index < static_cast<int>(presets.size())) {
+      wanted = presets[index].settings;
+      found = 1;
+    }
   }
-  setCurrentSettings(presets[0].settings);
+  if (!haveFactory) fatalError("Couldn't initialize program.");
+  setCurrentSettings(found && validateSettings(wanted, 0, std::string(), std::string()) == 1
+                         ? wanted
+                         : factory);
 }
 
 int validateSettings(const TimerSettings& s, int strict, const std::string& programPathResolved,

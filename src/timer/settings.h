@@ -2,6 +2,7 @@
 // configuration that the timer, sound and display threads read.
 #pragma once
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -106,10 +107,19 @@ Preset factoryPreset();
 Preset builtinPreset(int number);
 
 // The presets list (position 0 is the factory preset) and the preset applied
-// at program start. Both belong to the user-interface threads; nothing else
-// touches them.
+// at program start. The presets dialog changes them on the main thread while
+// the display thread applies presets from the tray menu, so both are read and
+// written only while presetsMutex is held. The lock is held for copies and
+// small edits only: never across a dialog, a message box, a GUI call that can
+// wait for another thread, or displayLock (which is taken after it is
+// released), so it cannot take part in a deadlock.
 extern std::vector<Preset> presets;
 extern int selectedPreset;
+extern std::mutex presetsMutex;
+
+// Copies of the list and of selectedPreset, taken under presetsMutex.
+void presetsSnapshot(std::vector<Preset>& list, int& selected);
+int currentSelectedPreset();
 
 // The current settings.
 //

@@ -85,6 +85,11 @@ TEST(Driver, AnswerMustFitTheButtons) {
   s.send("start");
   s.send("answer yes");
   EXPECT_EQ(s.expect("^error "), "error the message box has no yes button");
+  // The text and cancel answers belong to input boxes.
+  s.send("answer text Name");
+  EXPECT_EQ(s.expect("^error "), "error the oldest requester has no text field");
+  s.send("answer cancel");
+  EXPECT_EQ(s.expect("^error "), "error the oldest requester is a message box");
   s.send("answer ok");
   EXPECT_EQ(s.waitExit(), 0);
 }

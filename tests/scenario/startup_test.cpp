@@ -240,7 +240,9 @@ class AppliedPreset : public ::testing::TestWithParam<AppliedCase> {};
 // preset falls back to preset 0.
 TEST_P(AppliedPreset, AtStart) {
   Folders f;
-  Session s(GetParam().args, f.env());
+  std::vector<std::string> args = GetParam().args;
+  args.push_back("-LicenseAgree");
+  Session s(args, f.env());
   s.send("start");
   s.send("query settings");
   const std::string line = s.expect("^state settings ");

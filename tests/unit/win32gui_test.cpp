@@ -109,6 +109,53 @@ class Win32Gui : public ::testing::Test {
   std::vector<int> windows_;
 };
 
+TEST_F(Win32Gui, ListBoxKeepsItsLinesAndSelection) {
+  const int w = openWindow(531);
+  ASSERT_EQ(addControl(w, 7, plat::CtlList, 10, 10, 200, 100), 1);
+  for (const char* line : {"1)  One", "2)  Two", "3)  Drei \xC3\xA4"}) plat::addListItem(w, 7, line);
+  EXPECT_EQ(plat::listCount(w, 7), 3);
+  EXPECT_EQ(plat::controlState(w, 7), -1) << "no line is selected at first";
+  plat::setControlState(w, 7, 2);
+  EXPECT_EQ(plat::controlState(w, 7), 2);
+  EXPECT_EQ(plat::controlText(w, 7), "3)  Drei \xC3\xA4");
+  EXPECT_EQ(plat::listItemText(w, 7, 1), "2)  Two");
+  plat::setControlState(w, 7, -1);
+  EXPECT_EQ(plat::controlState(w, 7), -1);
+  EXPECT_EQ(plat::controlText(w, 7), "");
+  // The user's choice of a line is a change of the control.
+  SendMessageW(win32::windowHandle(w), WM_COMMAND, MAKEWPARAM(7, LBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(control(w, 7)));
+  const std::vector<plat::Event> events = collectEvents(50);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].type, plat::EventControl);
+  EXPECT_EQ(events[0].control, 7);
+  EXPECT_EQ(events[0].detail, plat::ControlChanged);
+  plat::clearList(w, 7);
+  EXPECT_EQ(plat::listCount(w, 7), 0);
+}
+
+// Answers the input box from another thread as a user would: the entry gets
+// text, then OK or Cancel is pressed.
+TEST_F(Win32Gui, InputBoxReturnsTheTypedText) {
+  for (const int confirm : {1, 0}) {
+    std::thread user([confirm] {
+      HWND box = nullptr;
+      for (int i = 0; i < 500 && !box; ++i) {
+        box = FindWindowW(L"#32770", L"Ask");
+        if (!box) Sleep(10);
+      }
+      if (!box) return;
+      SetDlgItemTextW(box, 101, L"Typed \u00e9");
+      PostMessageW(box, WM_COMMAND, MAKEWPARAM(confirm ? IDOK : IDCANCEL, BN_CLICKED), 0);
+    });
+    std::string answer = "unchanged";
+    const int r = plat::inputBox(0, "Ask", "Name:", "first", answer);
+    user.join();
+    EXPECT_EQ(r, confirm);
+    EXPECT_EQ(answer, confirm ? "Typed \xC3\xA9" : "unchanged");
+  }
+}
+
 TEST_F(Win32Gui, PostedEventArrivesWhileAMessageBoxIsOpen) {
   std::atomic<int> posted{0};
   std::thread helper([&posted] {

@@ -21,6 +21,8 @@
 #     the window, opened again, shows them as the current settings. The time
 #     from the key to the window's first complete paint is printed, for the
 #     opening and for each page.
+#   - the presets dialog, opened from the settings window's menu, adds a
+#     preset named in its input box, and OK writes it into the presets file.
 #
 #   tests/wine/smoke.sh TALLBELL_EXE WINDRIVER_EXE TOOL_EXE
 #
@@ -289,6 +291,46 @@ for k, v in preset.items(): print(f"{k}={v}")' <<<"$presetsJson" 2>/dev/null)
   driver key 109 escape >/dev/null
   if driver wait 109 hidden 3000 >/dev/null; then pass "Escape hides the settings window"
   else fail "the settings window stays open after Escape"; fi
+fi
+
+# --- presets dialog --------------------------------------------------------------
+# The presets file the settings window saved into above gains a preset.
+presetsFile=$appData/Tallbell/Presets
+savedBefore=$(md5sum "$presetsFile" 2>/dev/null)
+driver key 194 ctrl+x >/dev/null || fail "Ctrl+X cannot be pressed on the display window"
+if driver wait 109 visible 5000 >/dev/null; then
+  driver menu 109 71 >/dev/null
+  if driver wait 216 visible 5000 >"$work/presets.txt"; then
+    pass "the manage entry opens the presets dialog"
+    check "the presets dialog is titled Presets" grep -q 'title="Presets"' "$work/presets.txt"
+    controls=$(driver controls 216)
+    while IFS= read -r line; do echo "  | $line"; done <<<"$controls"
+    check "the presets dialog lists the presets" grep -qi 'class=listbox' <<<"$(controlLine "$controls" 2)"
+    check "Delete is disabled while no line is selected" \
+      grep -q 'enabled=0' <<<"$(controlLine "$controls" 4)"
+    driver press 216 3 >/dev/null
+    if driver input "Smoke preset" 5000 >/dev/null; then pass "Add asks for the name"
+    else fail "Add shows no input box"; fi
+    sleep 0.3
+    check "the new preset is selected, so Delete is enabled" \
+      grep -q 'enabled=1' <<<"$(controlLine "$(driver controls 216)" 4)"
+    check "nothing is written before the dialog closes" test "$(md5sum "$presetsFile" 2>/dev/null)" = "$savedBefore"
+    driver press 216 10 >/dev/null
+    if driver wait 216 gone 5000 >/dev/null; then pass "OK closes the presets dialog"
+    else fail "the presets dialog stays open after OK"; fi
+    sleep 0.3
+    check "the presets file starts with the settings-file header" \
+      test "$(head -c 9 "$presetsFile" 2>/dev/null | od -An -c | tr -s ' ')" = " T a l l b e l l \n"
+    # The start preset (byte 16, after the 15-byte header) is the new one, 4.
+    check "the new preset is the start preset" \
+      test "$(od -An -tu1 -j15 -N1 "$presetsFile" 2>/dev/null | tr -d ' ')" = 4
+    check "the presets file holds the new preset as record 4" \
+      env LC_ALL=C grep -qaP '\xed\xfe\x00\x00\x04Smoke preset$' "$presetsFile"
+  else
+    fail "the manage entry shows no presets dialog"
+  fi
+else
+  fail "Ctrl+X did not open the settings window"
 fi
 
 echo "smoke test took $(since "$started") s after the prefix"

@@ -4,7 +4,10 @@
 #   - "-Uninstall" removes the settings of both locations, shows its message,
 #     and ends with exit code 0 once OK is clicked;
 #   - a second instance started meanwhile ends at once with exit code 0,
-#     shows nothing and deletes nothing.
+#     shows nothing and deletes nothing;
+#   - with a damaged "LicenseAgreed" file the agreement is shown: declining
+#     ends the program with exit code 0 and writes nothing, agreeing records
+#     the agreement and the program goes on.
 #
 #   tests/wine/startup.sh TALLBELL_EXE WINDRIVER_EXE
 #
@@ -94,6 +97,46 @@ else
   firstPid=""
   check "the first instance exits with code 0 (got $rcFirst)" test "$rcFirst" = 0
 fi
+
+# --- the agreement (the planted LicenseAgreed file is damaged) --------------
+for answer in decline agree; do
+  "$wineRun" "$exe" >"$work/agree.log" 2>&1 &
+  firstPid=$!
+  if driver wait 214 visible 20000 >"$work/agreement.txt"; then
+    pass "the agreement is shown ($answer)"
+    controls=$(driver controls 214)
+    if [ "$answer" = decline ]; then
+      sed 's/^/  | /' <<<"$controls"
+      check "the agreement text box starts with the program name and version" \
+        grep -q '^control 1 class=Edit .*text="Tallbell 2.6' <<<"$controls"
+      check "the agree button has the focus" grep -q '^control 3 .*focus=1' <<<"$controls"
+      check "no window of the program comes before the answer" grep -qx 'window 109 missing' <<<"$(driver state 109)"
+      driver press 214 4 >/dev/null
+    else
+      driver press 214 3 >/dev/null
+    fi
+  else
+    fail "no agreement within 20 s ($answer)"
+  fi
+  if [ "$answer" = decline ]; then
+    for _ in $(seq 100); do kill -0 "$firstPid" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$firstPid" 2>/dev/null; then
+      fail "declining does not end the program"
+    else
+      wait "$firstPid"
+      rc=$?
+      check "declining ends the program with exit code 0 (got $rc)" test "$rc" = 0
+    fi
+    firstPid=""
+    check "declining writes nothing" test "$(cat "$userFolder/LicenseAgreed")" = x
+  else
+    if driver wait 194 visible 20000 >/dev/null; then pass "agreeing lets the program go on"
+    else fail "the program does not go on after agreeing"; fi
+    check "agreeing records the agreement" \
+      test "$(tail -c 4 "$userFolder/LicenseAgreed")/$(head -c 8 "$userFolder/LicenseAgreed")" = true/Tallbell
+    # The program runs on; the end of the session ends it.
+  fi
+done
 
 if [ "$failures" = 0 ]; then echo "startup: all checks passed"; exit 0; fi
 echo "startup: $failures checks failed"

@@ -13,6 +13,8 @@
 //   windriver type NUMBER CONTROL TEXT
 //   windriver press NUMBER CONTROL
 //   windriver mouse NUMBER down|move|up X Y
+//   windriver menu NUMBER ID
+//   windriver input TEXT TIMEOUT_MS
 //   windriver profile SECTION KEY VALUE
 //   windriver link FILE
 //   windriver menu-open TIMEOUT_MS PROCESS_NAME
@@ -47,6 +49,9 @@
 // (down) or releases (up) the left button there, or only moves it with the
 // button as it is (move), with SendInput; it prints "mouse: X Y clip=L,T,R,B"
 // with the pointer's screen position and confinement afterwards.
+// menu chooses entry ID of the window's menu bar (the command it sends). input
+// waits for a visible text input box of Tallbell.exe (a dialog with an entry),
+// types TEXT into its entry, presses its OK button and prints "input: TEXT".
 // profile writes KEY=VALUE into SECTION of the user's win.ini (as a setup
 // program registering a file type would) and prints "profile: KEY=VALUE".
 // link loads a shell link file through the shell's link object and prints
@@ -664,6 +669,55 @@ int commandMouse(int number, const std::wstring& action, int x, int y) {
   return 0;
 }
 
+int commandMenu(int number, int id) {
+  HWND window = numberedWindow(number);
+  if (!window) {
+    std::fprintf(stderr, "windriver: no window %d\n", number);
+    return 1;
+  }
+  // A menu entry sends its id with no control handle.
+  PostMessageW(window, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+  std::printf("menu: %d\n", id);
+  std::fflush(stdout);
+  return 0;
+}
+
+// The entry of a visible dialog of Tallbell.exe, or null.
+HWND findInputEntry(HWND& dialog) {
+  for (HWND window : findWindows(L"", L"Tallbell.exe")) {
+    if (className(window) != L"#32770") continue;
+    for (HWND child : children(window))
+      if (_wcsicmp(className(child).c_str(), L"Edit") == 0) {
+        dialog = window;
+        return child;
+      }
+  }
+  return nullptr;
+}
+
+int commandInput(const std::wstring& text, DWORD timeoutMs) {
+  const ULONGLONG end = GetTickCount64() + timeoutMs;
+  HWND dialog = nullptr, entry = nullptr;
+  while (!(entry = findInputEntry(dialog)) && GetTickCount64() < end) Sleep(50);
+  if (!entry) {
+    std::fprintf(stderr, "windriver: no input box within %lu ms\n",
+                 static_cast<unsigned long>(timeoutMs));
+    return 1;
+  }
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(entry, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                      SMTO_ABORTIFHUNG, 2000, &ignored);
+  SetForegroundWindow(dialog);
+  HWND ok = GetDlgItem(dialog, IDOK);
+  if (ok) SendMessageTimeoutW(ok, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+  // A dialog that is not active can ignore the click: the command follows.
+  for (int i = 0; i < 20 && IsWindow(dialog) && IsWindowVisible(dialog); ++i) Sleep(50);
+  if (IsWindow(dialog) && IsWindowVisible(dialog))
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(ok));
+  printLine("input", text);
+  return 0;
+}
+
 int commandProfile(const std::wstring& section, const std::wstring& key, const std::wstring& value) {
   if (!WriteProfileStringW(section.c_str(), key.c_str(), value.c_str())) {
     std::fprintf(stderr, "windriver: cannot write [%s] %s\n", toUtf8(section).c_str(),
@@ -918,6 +972,8 @@ int wmain(int argc, wchar_t** argv) {
     const int result = commandMouse(number(2), argv[3], number(4), number(5));
     if (result != 2) return result;
   }
+  if (command == L"menu" && argc == 4) return commandMenu(number(2), number(3));
+  if (command == L"input" && argc == 4) return commandInput(argv[2], readTimeout(argc, argv, 3, 0));
   if (command == L"profile" && argc == 5) return commandProfile(argv[2], argv[3], argv[4]);
   if (command == L"tray" && argc == 2) return commandTray();
   if (command == L"tray-tip" && argc <= 3) return commandTrayTip(readTimeout(argc, argv, 2, 5000));
@@ -941,6 +997,8 @@ int wmain(int argc, wchar_t** argv) {
                "       windriver type NUMBER CONTROL TEXT\n"
                "       windriver press NUMBER CONTROL\n"
                "       windriver mouse NUMBER down|move|up X Y\n"
+               "       windriver menu NUMBER ID\n"
+               "       windriver input TEXT TIMEOUT_MS\n"
                "       windriver profile SECTION KEY VALUE\n"
                "       windriver backdrop RRGGBB\n"
                "       windriver paint-time NUMBER COMBO TARGET TIMEOUT_MS\n"

@@ -131,6 +131,7 @@ void setControlStateLocked(Control& c, int state) {
       c.state = clampValue(c, state);
       break;
     case plat::CtlDropDown:
+    case plat::CtlList:
       // An index without an item clears the selection.
       c.state = state >= 0 && state < static_cast<int>(c.items.size()) ? state : -1;
       break;
@@ -144,8 +145,9 @@ void setControlStateLocked(Control& c, int state) {
 }
 
 std::string controlTextLocked(const Control& c) {
-  // A drop-down list reads as its selected item.
-  if (c.kind == plat::CtlDropDown && c.state >= 0 && c.state < static_cast<int>(c.items.size()))
+  // A drop-down list or a list reads as its selected item.
+  if ((c.kind == plat::CtlDropDown || c.kind == plat::CtlList) && c.state >= 0 &&
+      c.state < static_cast<int>(c.items.size()))
     return c.items[c.state];
   return c.text;
 }
@@ -175,7 +177,7 @@ int createControl(const ControlDesc& desc) {
   c.height = desc.height;
   c.text = desc.text;
   caretToEnd(c);
-  if (c.kind == CtlDropDown) c.state = -1;
+  if (c.kind == CtlDropDown || c.kind == CtlList) c.state = -1;
   if (c.kind == CtlSpin || c.kind == CtlSlider) c.state = clampValue(c, readNumber(c.text));
   return 1;
 }
@@ -292,7 +294,7 @@ void clearList(int window, int control) {
   Control* c = findControlLocked(window, control);
   if (!c) return;
   c->items.clear();
-  if (c->kind == CtlDropDown) c->state = -1;
+  if (c->kind == CtlDropDown || c->kind == CtlList) c->state = -1;
 }
 
 int listCount(int window, int control) {

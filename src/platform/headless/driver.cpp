@@ -268,6 +268,8 @@ bool runBackendQuery(const std::string& a, const std::string& b) {
     if (!describeControls(n, lines)) reportError("no window " + b);
   } else if (a == "layout" && parseInt(b, n)) {
     if (!describeLayout(n, lines)) reportError("no window " + b);
+  } else if (a == "items" && parseInt(b, n)) {
+    if (!describeItems(n, lines)) reportError("no window " + b);
   } else if (a == "tray" && b.empty()) {
     lines.push_back(describeTray());
   } else if (a == "cursor" && b.empty()) {
@@ -420,6 +422,10 @@ void runCommand(const std::string& line) {
     skipClock(ms);
   } else if (word == "clock" && a == "speed" && !b.empty()) {
     setClockSpeed(std::strtod(b.c_str(), nullptr));
+  } else if (word == "answer" && a == "text") {
+    const int r = answerInputBox(restAfterWords(line, 2), 10000);
+    if (r == 0) emit("error no input box to answer");
+    if (r < 0) emit("error the oldest requester has no text field");
   } else if (word == "answer" && (a == "file" || (a == "cancel" && b.empty()))) {
     // The path is the rest of the line after "answer file ", blanks and all.
     std::string path;

@@ -78,9 +78,10 @@ bool raisesClick(const Control& c) {
 const char* kindWord(int kind) {
   static const char* const words[] = {
       "label", "entry",  "digits", "button",      "toggle",      "option", "check",   "dropdown",
-      "spin",  "slider", "tabs",   "imagebutton", "imagetoggle", "frame",  "textbox", "image"};
-  return kind >= plat::CtlLabel && kind <= plat::CtlImage ? words[kind - plat::CtlLabel]
-                                                          : "unknown";
+      "spin",  "slider", "tabs",   "imagebutton", "imagetoggle", "frame",  "textbox", "image",
+      "list"};
+  return kind >= plat::CtlLabel && kind <= plat::CtlList ? words[kind - plat::CtlLabel]
+                                                         : "unknown";
 }
 
 }  // namespace
@@ -357,7 +358,8 @@ std::string userSelect(int window, int control, int value) {
   if (!w) return noWindow(window);
   Control* c = findControlLocked(window, control);
   if (!c) return noControl(window, control);
-  if (c->kind != plat::CtlDropDown && c->kind != plat::CtlTabs && c->kind != plat::CtlSlider &&
+  if (c->kind != plat::CtlDropDown && c->kind != plat::CtlList && c->kind != plat::CtlTabs &&
+      c->kind != plat::CtlSlider &&
       c->kind != plat::CtlSpin)
     return "control " + std::to_string(control) + " has no choice";
   queueInputLocked(*w, [window, control, value](ThreadRec&) {
@@ -447,7 +449,19 @@ int describeLayout(int window, std::vector<std::string>& lines) {
                     " max=" + n(c.maxValue) + " maxlength=" + n(c.maxLength) +
                     " items=" + n(static_cast<int>(c.items.size())) + " dropwidth=" + n(c.dropWidth) +
                     " image=" + n(c.image) + " anchors=" + n(c.anchors) + " text=" + quote(c.text) +
-                    " tooltip=" + quote(c.tooltip) + " cue=" + quote(c.cue));
+                    " tooltip=" + quote(c.tooltip) + " cue=" + quote(c.cue) + " font=" + n(c.font));
+  }
+  return 1;
+}
+
+int describeItems(int window, std::vector<std::string>& lines) {
+  std::lock_guard<std::mutex> g(clockMutex);
+  Window* w = findWindowLocked(window);
+  if (!w) return 0;
+  for (const auto& [id, c] : w->controls) {
+    for (size_t i = 0; i < c.items.size(); ++i)
+      lines.push_back("item " + std::to_string(id) + " " + std::to_string(i) + " " +
+                      quote(c.items[i]));
   }
   return 1;
 }

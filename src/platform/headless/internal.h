@@ -89,6 +89,10 @@ void resetMedia();
 
 namespace headless {
 int answerBox(const std::string& answer, int realMs);
+// Confirms the oldest open box, an input box, with text; waits up to realMs
+// for one. Returns 1 when answered, 0 when none appeared, -1 when the oldest
+// box has no text field.
+int answerInputBox(const std::string& text, int realMs);
 // Answers the oldest open file dialog with path (chosen 1) or cancels it
 // (chosen 0); 1 answered, 0 none appeared in realMs, -1 a message box is first.
 int answerFileDialog(int chosen, const std::string& path, int realMs);
@@ -146,8 +150,11 @@ void setWakeUnsupported(int on);
 std::vector<std::string> describeWindows();
 // Returns 0 when the window does not exist.
 int describeControls(int window, std::vector<std::string>& lines);
-// "layout ID ..." lines: each control's kind, page, place, size and texts.
+// "layout ID ..." lines: each control's kind, page, place, size, alignment,
+// font and texts.
 int describeLayout(int window, std::vector<std::string>& lines);
+// "item CONTROL N \"TEXT\"" per item of every list, drop-down list and tab control.
+int describeItems(int window, std::vector<std::string>& lines);
 std::string describeTray();
 std::string describeCursor();
 // The image an image control or image button shows: its picture, else the

@@ -3,6 +3,8 @@
 // focus changes, option groups and anchoring. GUI thread only inside.
 #include <QApplication>
 #include <QComboBox>
+#include <QListWidget>
+#include <QSignalBlocker>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -238,6 +240,14 @@ QWidget* buildWidget(const plat::ControlDesc& d, QWidget* parent) {
                        [window, id] { controlEvent(window, id, plat::ControlChanged); });
       return c;
     }
+    case plat::CtlList: {
+      auto* l = new QListWidget(parent);
+      l->setSelectionMode(QAbstractItemView::SingleSelection);
+      // A user's pick raises a change; the program's setControlState does not.
+      QObject::connect(l, &QListWidget::itemClicked, l,
+                       [window, id] { controlEvent(window, id, plat::ControlChanged); });
+      return l;
+    }
     case plat::CtlSlider: {
       auto* s = new QSlider(Qt::Horizontal, parent);
       s->setRange(d.minValue, d.maxValue);
@@ -424,6 +434,13 @@ void setControlState(int window, int control, int state) {
       case CtlSlider: static_cast<QSlider*>(c.w)->setValue(state); break;
       case CtlDropDown: static_cast<QComboBox*>(c.w)->setCurrentIndex(state); break;
       case CtlTabs: static_cast<QTabWidget*>(c.w)->setCurrentIndex(state); break;
+      case CtlList: {
+        auto* l = static_cast<QListWidget*>(c.w);
+        const QSignalBlocker quiet(l);
+        if (state < 0 || state >= l->count()) l->setCurrentRow(-1), l->clearSelection();
+        else l->setCurrentRow(state);
+        break;
+      }
       default: break;
     }
   });
@@ -441,6 +458,11 @@ int controlState(int window, int control) {
       case CtlSlider: state = static_cast<QSlider*>(c.w)->value(); break;
       case CtlDropDown: state = static_cast<QComboBox*>(c.w)->currentIndex(); break;
       case CtlTabs: state = static_cast<QTabWidget*>(c.w)->currentIndex(); break;
+      case CtlList: {
+        auto* l = static_cast<QListWidget*>(c.w);
+        state = l->selectedItems().isEmpty() ? -1 : l->currentRow();
+        break;
+      }
       default: break;
     }
   });
@@ -509,6 +531,8 @@ void addListItem(int window, int control, const std::string& text) {
   withControl(window, control, [&](ControlRecord& c) {
     if (c.kind == CtlDropDown) {
       static_cast<QComboBox*>(c.w)->addItem(t);
+    } else if (c.kind == CtlList) {
+      static_cast<QListWidget*>(c.w)->addItem(t);
     } else if (c.kind == CtlTabs) {
       auto* tw = static_cast<QTabWidget*>(c.w);
       // A page that a control asked for before it was named is named now.
@@ -523,6 +547,7 @@ void addListItem(int window, int control, const std::string& text) {
 void clearList(int window, int control) {
   withControl(window, control, [](ControlRecord& c) {
     if (c.kind == CtlDropDown) static_cast<QComboBox*>(c.w)->clear();
+    else if (c.kind == CtlList) static_cast<QListWidget*>(c.w)->clear();
   });
 }
 
@@ -530,6 +555,7 @@ int listCount(int window, int control) {
   int n = 0;
   withControl(window, control, [&](ControlRecord& c) {
     if (c.kind == CtlDropDown) n = static_cast<QComboBox*>(c.w)->count();
+    else if (c.kind == CtlList) n = static_cast<QListWidget*>(c.w)->count();
     else if (c.kind == CtlTabs) n = static_cast<QTabWidget*>(c.w)->count();
   });
   return n;
@@ -539,6 +565,8 @@ std::string listItemText(int window, int control, int index) {
   QString t;
   withControl(window, control, [&](ControlRecord& c) {
     if (c.kind == CtlDropDown) t = static_cast<QComboBox*>(c.w)->itemText(index);
+    else if (c.kind == CtlList && index >= 0 && index < static_cast<QListWidget*>(c.w)->count())
+      t = static_cast<QListWidget*>(c.w)->item(index)->text();
     else if (c.kind == CtlTabs) t = static_cast<QTabWidget*>(c.w)->tabText(index);
   });
   return t.toStdString();

@@ -286,8 +286,10 @@ int buildControl(HWND parent, const plat::ControlDesc& d) {
       style |= (d.flags & plat::CtlAlignCentre)  ? SS_CENTER
                : (d.flags & plat::CtlAlignRight) ? SS_RIGHT
                                                  : SS_LEFT;
-      // One line of text sits in the middle of the label's height.
+      // One line of text sits in the middle of the label's height; wrapped
+      // text breaks as measureText measures it, with "&" shown as it is.
       if (!(d.flags & plat::CtlWrap)) style |= SS_CENTERIMAGE;
+      else style |= SS_EDITCONTROL | SS_NOPREFIX;
       if (d.flags & plat::CtlClickable) style |= SS_NOTIFY;
       if (d.flags & plat::CtlBorder) style |= WS_BORDER;
       break;
@@ -333,6 +335,12 @@ int buildControl(HWND parent, const plat::ControlDesc& d) {
       style |= WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
       // The height of a combo box includes its dropped list.
       height += 200;
+      text.clear();
+      break;
+    case plat::CtlList:
+      cls = L"LISTBOX";
+      style |= WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
+      ex |= WS_EX_CLIENTEDGE;
       text.clear();
       break;
     case plat::CtlSlider:
@@ -506,6 +514,10 @@ int controlNotification(HWND, int number, UINT message, WPARAM wParam, LPARAM lP
       if (message != WM_COMMAND || code != CBN_SELCHANGE) return 0;
       detail = plat::ControlChanged;
       break;
+    case plat::CtlList:
+      if (message != WM_COMMAND || code != LBN_SELCHANGE) return 0;
+      detail = plat::ControlChanged;
+      break;
     case plat::CtlSlider:
       if ((message != WM_HSCROLL && message != WM_VSCROLL) || code == TB_ENDTRACK) return 0;
       detail = plat::ControlChanged;
@@ -574,6 +586,30 @@ int createControl(const ControlDesc& desc) {
   return ok;
 }
 
+// The messages of a drop-down list, or of a list box (the same in kind).
+struct ListMessages {
+  UINT add, reset, count, textLength, text, setSelection, getSelection;
+};
+static const ListMessages* listMessages(int kind) {
+  static const ListMessages combo{CB_ADDSTRING,   CB_RESETCONTENT, CB_GETCOUNT, CB_GETLBTEXTLEN,
+                                  CB_GETLBTEXT,   CB_SETCURSEL,    CB_GETCURSEL};
+  static const ListMessages box{LB_ADDSTRING, LB_RESETCONTENT, LB_GETCOUNT, LB_GETTEXTLEN,
+                                LB_GETTEXT,   LB_SETCURSEL,    LB_GETCURSEL};
+  if (kind == CtlDropDown) return &combo;
+  if (kind == CtlList) return &box;
+  return nullptr;
+}
+
+// Item index of a drop-down list or list box as text.
+static std::string listItem(const ControlRecord& c, const ListMessages& m, LRESULT index) {
+  const LRESULT length = SendMessageW(c.hwnd, m.textLength, static_cast<WPARAM>(index), 0);
+  if (length < 0) return std::string();
+  std::wstring item(static_cast<size_t>(length) + 1, L'\0');
+  SendMessageW(c.hwnd, m.text, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(item.data()));
+  item.resize(static_cast<size_t>(length));
+  return narrow(item);
+}
+
 int controlExists(int window, int control) { return controlHandle(window, control) != nullptr; }
 
 void setControlText(int window, int control, const std::string& text) {
@@ -598,18 +634,9 @@ void setControlText(int window, int control, const std::string& text) {
 std::string controlText(int window, int control) {
   std::string text;
   withControl(window, control, [&text](const ControlRecord& c) {
-    if (c.kind == CtlDropDown) {
-      const LRESULT index = SendMessageW(c.hwnd, CB_GETCURSEL, 0, 0);
-      if (index >= 0) {
-        const LRESULT length = SendMessageW(c.hwnd, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
-        if (length >= 0) {
-          std::wstring item(static_cast<size_t>(length) + 1, L'\0');
-          SendMessageW(c.hwnd, CB_GETLBTEXT, static_cast<WPARAM>(index),
-                       reinterpret_cast<LPARAM>(item.data()));
-          item.resize(static_cast<size_t>(length));
-          text = narrow(item);
-        }
-      }
+    if (const ListMessages* m = listMessages(c.kind)) {
+      const LRESULT index = SendMessageW(c.hwnd, m->getSelection, 0, 0);
+      if (index >= 0) text = listItem(c, *m, index);
       return;
     }
     text = narrow(windowText(c.hwnd));
@@ -634,8 +661,8 @@ void setControlState(int window, int control, int state) {
       });
     } else if (c.kind == CtlSlider) {
       SendMessageW(c.hwnd, TBM_SETPOS, TRUE, state);
-    } else if (c.kind == CtlDropDown) {
-      SendMessageW(c.hwnd, CB_SETCURSEL, static_cast<WPARAM>(state), 0);
+    } else if (const ListMessages* m = listMessages(c.kind)) {
+      SendMessageW(c.hwnd, m->setSelection, static_cast<WPARAM>(state), 0);
     } else if (c.kind == CtlTabs) {
       SendMessageW(c.hwnd, TCM_SETCURSEL, static_cast<WPARAM>(state), 0);
       showPages(window, control);
@@ -656,8 +683,8 @@ int controlState(int window, int control) {
           SendMessageW(c.arrows, UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(&failed)));
     } else if (c.kind == CtlSlider) {
       state = static_cast<int>(SendMessageW(c.hwnd, TBM_GETPOS, 0, 0));
-    } else if (c.kind == CtlDropDown) {
-      state = static_cast<int>(SendMessageW(c.hwnd, CB_GETCURSEL, 0, 0));
+    } else if (const ListMessages* m = listMessages(c.kind)) {
+      state = static_cast<int>(SendMessageW(c.hwnd, m->getSelection, 0, 0));
     } else if (c.kind == CtlTabs) {
       state = static_cast<int>(SendMessageW(c.hwnd, TCM_GETCURSEL, 0, 0));
     }
@@ -793,8 +820,8 @@ void selectText(int window, int control, int start, int end) {
 void addListItem(int window, int control, const std::string& text) {
   withControl(window, control, [window, control, &text](const ControlRecord& c) {
     std::wstring wide = widen(text);
-    if (c.kind == CtlDropDown) {
-      SendMessageW(c.hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+    if (const ListMessages* m = listMessages(c.kind)) {
+      SendMessageW(c.hwnd, m->add, 0, reinterpret_cast<LPARAM>(wide.c_str()));
     } else if (c.kind == CtlTabs) {
       TCITEMW item{};
       item.mask = TCIF_TEXT;
@@ -812,8 +839,8 @@ void addListItem(int window, int control, const std::string& text) {
 
 void clearList(int window, int control) {
   withControl(window, control, [window, control](const ControlRecord& c) {
-    if (c.kind == CtlDropDown) {
-      SendMessageW(c.hwnd, CB_RESETCONTENT, 0, 0);
+    if (const ListMessages* m = listMessages(c.kind)) {
+      SendMessageW(c.hwnd, m->reset, 0, 0);
     } else if (c.kind == CtlTabs) {
       SendMessageW(c.hwnd, TCM_DELETEALLITEMS, 0, 0);
       placePages(window, control);
@@ -824,7 +851,8 @@ void clearList(int window, int control) {
 int listCount(int window, int control) {
   int count = 0;
   withControl(window, control, [&count](const ControlRecord& c) {
-    if (c.kind == CtlDropDown) count = static_cast<int>(SendMessageW(c.hwnd, CB_GETCOUNT, 0, 0));
+    if (const ListMessages* m = listMessages(c.kind))
+      count = static_cast<int>(SendMessageW(c.hwnd, m->count, 0, 0));
     else if (c.kind == CtlTabs)
       count = static_cast<int>(SendMessageW(c.hwnd, TCM_GETITEMCOUNT, 0, 0));
   });
@@ -834,14 +862,8 @@ int listCount(int window, int control) {
 std::string listItemText(int window, int control, int index) {
   std::string text;
   withControl(window, control, [index, &text](const ControlRecord& c) {
-    if (c.kind == CtlDropDown) {
-      const LRESULT length = SendMessageW(c.hwnd, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
-      if (length < 0) return;
-      std::wstring item(static_cast<size_t>(length) + 1, L'\0');
-      SendMessageW(c.hwnd, CB_GETLBTEXT, static_cast<WPARAM>(index),
-                   reinterpret_cast<LPARAM>(item.data()));
-      item.resize(static_cast<size_t>(length));
-      text = narrow(item);
+    if (const ListMessages* m = listMessages(c.kind)) {
+      text = listItem(c, *m, index);
     } else if (c.kind == CtlTabs) {
       wchar_t buffer[256] = {};
       TCITEMW item{};
@@ -959,7 +981,8 @@ void measureText(int window, int font, const std::string& text, int wrapWidth, i
   HGDIOBJ old = handle ? SelectObject(dc, handle) : nullptr;
   const std::wstring wide = widen(text);
   RECT r{0, 0, wrapWidth, 0};
-  const UINT flags = DT_CALCRECT | DT_NOPREFIX | (wrapWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE);
+  const UINT flags =
+      DT_CALCRECT | DT_NOPREFIX | (wrapWidth > 0 ? DT_WORDBREAK | DT_EDITCONTROL : DT_SINGLELINE);
   DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &r, flags);
   if (old) SelectObject(dc, old);
   ReleaseDC(hwnd, dc);
