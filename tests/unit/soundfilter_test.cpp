@@ -101,9 +101,12 @@ TEST_F(SoundFilter, BrowseOpensTheDialogWithEmptyTitleOnTheFirstChoice) {
   headless::runDriverLine("media extensions mp3=MPEGVideo");
   // Without a script nobody picks a file: the dialog reports a cancel.
   EXPECT_EQ(browseSoundFile(109), "");
+  // The filter is built before the lines are locked: building it asks the
+  // media layer, whose lock the printing of its lines is taken under.
+  const std::string filter = buildSoundFilter();
   std::lock_guard<std::mutex> g(mutex);
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "filedialog owner=109 index=1 \"\" " + headless::quote(buildSoundFilter()));
+  EXPECT_EQ(lines[0], "filedialog owner=109 index=1 \"\" " + headless::quote(filter));
 }
 
 #endif
