@@ -529,12 +529,14 @@ TEST(SettingsWindow, TabWalksEachPageInReadingOrderThenOk) {
   Program p;
   openOn(p, 0);
   // Page 0 as it opens, with the program row of end action 3, and with the
-  // repeat count off (its restart controls disabled); then the other pages.
+  // repeat count off (its restart controls disabled); then the other pages,
+  // page 5 also with a start mode (the auto-start box enabled).
   const struct {
     int page;
     const char* first;  // a command before the walk, or empty
   } cases[] = {{0, ""}, {0, "select 109 119 3"}, {0, "click 109 113"}, {1, ""}, {2, ""},
-               {3, ""}, {4, ""}, {5, ""}};
+               {3, ""}, {4, ""}, {5, ""},
+               {5, "click 109 182"}};
   for (const auto& c : cases) {
     if (*c.first) p.send(c.first);
     p.send("select 109 110 " + std::to_string(c.page));
