@@ -52,7 +52,8 @@ constexpr Text fixed(const char* s) { return Text{-1, 0, s}; }
 constexpr int right = CtlAlignRight, centre = CtlAlignCentre;
 
 // Every control of the six pages in the order they are created, which is
-// also the order Tab walks them. Positions are relative to the page (page -1:
+// also the order Tab walks them: on each page row by row from the top, and
+// left to right within a row. Positions are relative to the page (page -1:
 // to the window).
 const Layout layout[] = {
     // Page 0: alarm repetitions and end action.
@@ -85,23 +86,23 @@ const Layout layout[] = {
     {VolumeSpin, CtlSpin, 1, 90, 160, 35, 20, none, 0, 1, 100, 0, -1, -1},
     {BalanceLabel, CtlLabel, 1, 130, 160, 65, 20, catColon(66), right, 0, 0, 0, -1, -1},
     {BalanceSlider, CtlSlider, 1, 195, 160, 75, 20, none, 0, 0, 20, 0, -1, -1},
+    {SoundPreviewButton, CtlImageButton, 1, 290, 155, 40, 25, none, 0, 0, 0, 0, 69, -1},
     {LimitDurationCheck, CtlCheckBox, 1, 20, 190, 210, 20, catColon(68), 0, 0, 0, 0, -1, -1},
     {DurationSpin, CtlSpin, 1, 235, 190, 35, 20, none, 0, 1, 999, 0, -1, -1},
-    {SoundPreviewButton, CtlImageButton, 1, 290, 155, 40, 25, none, 0, 0, 0, 0, 69, -1},
     // Page 2: look of the display.
     {142, CtlFrame, 2, 10, 10, 330, 110, cat(71), 0, 0, 0, 0, -1, -1},
     {143, CtlLabel, 2, 20, 30, 85, 20, catColon(72), right, 0, 0, 0, -1, -1},
     {CentreColourButton, CtlImageButton, 2, 110, 30, 35, 20, none, 0, 0, 0, 0, -1, -1},
     {145, CtlLabel, 2, 160, 30, 85, 20, catColon(73), right, 0, 0, 0, -1, -1},
     {EdgeColourButton, CtlImageButton, 2, 250, 30, 35, 20, none, 0, 0, 0, 0, -1, -1},
+    {DisplayPreviewButton, CtlImageButton, 2, 308, 44, 22, 22, none, 0, 0, 0, 0, 82, -1},
     {147, CtlLabel, 2, 20, 60, 85, 20, catColon(74), right, 0, 0, 0, -1, -1},
     {MarkColourButton, CtlImageButton, 2, 110, 60, 35, 20, none, 0, 0, 0, 0, -1, -1},
     {149, CtlLabel, 2, 160, 60, 85, 20, catColon(75), right, 0, 0, 0, -1, -1},
     {TargetColourButton, CtlImageButton, 2, 250, 60, 35, 20, none, 0, 0, 0, 0, -1, -1},
+    {ResetColoursButton, CtlImageButton, 2, 308, 74, 22, 22, none, 0, 0, 0, 0, 83, -1},
     {151, CtlLabel, 2, 20, 90, 85, 20, catColon(76), right, 0, 0, 0, -1, -1},
     {GradientSlider, CtlSlider, 2, 110, 90, 180, 20, none, 0, 0, 200, 0, -1, -1},
-    {DisplayPreviewButton, CtlImageButton, 2, 308, 44, 22, 22, none, 0, 0, 0, 0, 82, -1},
-    {ResetColoursButton, CtlImageButton, 2, 308, 74, 22, 22, none, 0, 0, 0, 0, 83, -1},
     {155, CtlFrame, 2, 10, 140, 330, 50, cat(84), 0, 0, 0, 0, -1, -1},
     {ProgressRingCheck, CtlCheckBox, 2, 20, 160, 95, 20, cat(85), 0, 0, 0, 0, 86, -1},
     {TargetHandsCheck, CtlCheckBox, 2, 128, 160, 95, 20, cat(87), 0, 0, 0, 0, 88, -1},
@@ -134,11 +135,11 @@ const Layout layout[] = {
     {NoStartOption, CtlOption, 5, 20, 30, 310, 20, cat(109), 0, 0, 0, 0, -1, -1},
     {StartMinutesOption, CtlOption, 5, 20, 60, 105, 20, catColon(38), 0, 0, 0, 0, -1, -1},
     {StartMinutesEntry, CtlDigitEntry, 5, 130, 60, 45, 20, none, centre, 0, 0, 4, 39, -1},
+    {AutoStartCheck, CtlCheckBox, 5, 240, 75, 90, 20, cat(43), 0, 0, 0, 0, -1, -1},
     {StartClockOption, CtlOption, 5, 20, 90, 105, 20, catColon(40), 0, 0, 0, 0, -1, -1},
     {StartHourEntry, CtlDigitEntry, 5, 130, 90, 30, 20, none, centre, 0, 0, 2, 41, -1},
     {186, CtlLabel, 5, 160, 90, 10, 20, fixed(":"), centre, 0, 0, 0, -1, -1},
     {StartMinuteEntry, CtlDigitEntry, 5, 170, 90, 30, 20, none, centre, 0, 0, 2, 42, -1},
-    {AutoStartCheck, CtlCheckBox, 5, 240, 75, 90, 20, cat(43), 0, 0, 0, 0, -1, -1},
     {189, CtlFrame, 5, 10, 140, 330, 80, cat(110), 0, 0, 0, 0, -1, -1},
     {WakeFromSleepCheck, CtlCheckBox, 5, 20, 160, 310, 20, cat(111), 0, 0, 0, 0, 112, -1},
     {AlarmWindowCheck, CtlCheckBox, 5, 20, 190, 278, 20, cat(113), 0, 0, 0, 0, 114, -1},

@@ -474,4 +474,84 @@ TEST(SettingsWindow, CtrlTabWalksThePages) {
   }
 }
 
+// The controls of a page Tab should reach, in reading order: shown, enabled
+// and taking the focus; rows by their top edge (tops within 5 px share a
+// row), left to right within a row.
+std::vector<int> readingOrder(Program& p, int page) {
+  const auto shown = controls(p);
+  const auto placed = layout(p);
+  struct Stop {
+    int id, x, y;
+  };
+  std::vector<Stop> stops;
+  for (const auto& [id, line] : placed) {
+    if (num(line, "page") != page || num(line, "tabs") != 110) continue;
+    if (line.find(" kind=label ") != std::string::npos ||
+        line.find(" kind=frame ") != std::string::npos)
+      continue;
+    const std::string& c = shown.at(id);
+    if (num(c, "visible") != 1 || num(c, "enabled") != 1) continue;
+    stops.push_back(Stop{id, num(line, "x"), num(line, "y")});
+  }
+  std::sort(stops.begin(), stops.end(), [](const Stop& a, const Stop& b) { return a.y < b.y; });
+  for (size_t i = 0, rowStart = 0; i < stops.size(); ++i) {
+    if (stops[i].y - stops[rowStart].y > 5) rowStart = i;
+    stops[i].y = stops[rowStart].y;
+  }
+  std::stable_sort(stops.begin(), stops.end(), [](const Stop& a, const Stop& b) {
+    return a.y != b.y ? a.y < b.y : a.x < b.x;
+  });
+  std::vector<int> out;
+  for (const Stop& s : stops) out.push_back(s.id);
+  return out;
+}
+
+// The control that has the focus.
+int focused(Program& p) {
+  for (const auto& [id, line] : controls(p))
+    if (num(line, "focus") == 1) return id;
+  return 0;
+}
+
+// Tab (or Shift+Tab) pressed until the focus is back on the tab control.
+std::vector<int> walk(Program& p, const std::string& combo) {
+  std::vector<int> seen;
+  for (int step = 0; step < 40; ++step) {
+    p.send("key 109 " + combo);
+    const int f = focused(p);
+    if (f == 110) break;
+    seen.push_back(f);
+  }
+  return seen;
+}
+
+TEST(SettingsWindow, TabWalksEachPageInReadingOrderThenOk) {
+  Program p;
+  openOn(p, 0);
+  // Page 0 as it opens, with the program row of end action 3, and with the
+  // repeat count off (its restart controls disabled); then the other pages,
+  // page 5 also with a start mode (the auto-start box enabled).
+  const struct {
+    int page;
+    const char* first;  // a command before the walk, or empty
+  } cases[] = {{0, ""}, {0, "select 109 119 3"}, {0, "click 109 113"}, {1, ""}, {2, ""},
+               {3, ""}, {4, ""}, {5, ""},
+               {5, "click 109 182"}};
+  for (const auto& c : cases) {
+    if (*c.first) p.send(c.first);
+    p.send("select 109 110 " + std::to_string(c.page));
+    std::vector<int> expected = readingOrder(p, c.page);
+    ASSERT_GE(expected.size(), 3u) << "page " << c.page << " " << c.first;
+    expected.push_back(193);
+    EXPECT_EQ(walk(p, "tab"), expected) << "page " << c.page << " " << c.first;
+    std::reverse(expected.begin(), expected.end());
+    EXPECT_EQ(walk(p, "shift+tab"), expected) << "page " << c.page << " " << c.first;
+  }
+  // The repeat count off: the walk left out its restart controls.
+  p.send("select 109 110 0");
+  const std::vector<int> page0 = readingOrder(p, 0);
+  EXPECT_EQ(std::count(page0.begin(), page0.end(), 116), 0);
+  EXPECT_EQ(std::count(page0.begin(), page0.end(), 113), 1);
+}
+
 }  // namespace

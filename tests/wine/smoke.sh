@@ -14,8 +14,9 @@
 #     three alarm cycles of the factory settings plays the built-in sound,
 #     recorded from the sound server Wine plays to (tests/wine/pulse.sh;
 #     without PulseAudio this check is left out);
-#   - Ctrl+X on the display window opens the settings window; Ctrl+Tab walks
-#     its six pages, a value is changed on each, Ctrl+S saves them into the
+#   - Ctrl+X on the display window opens the settings window; Tab walks the
+#     first page in reading order, the spin fields show their numbers whole
+#     beside their arrows, Ctrl+Tab walks its six pages, a value is changed on each, Ctrl+S saves them into the
 #     selected preset (Alt+S, a mnemonic, ticks the auto-start box on the
 #     way) and Return is OK: the presets file holds the values, and
 #     the window, opened again, shows them as the current settings. The time
@@ -233,10 +234,31 @@ else
   echo "settings window painted $opened after Ctrl+X"
   check "the settings window shows page 0 first" \
     grep -q 'value=0 ' <<<"$(controlLine "$(driver controls 109)" 110)"
+  # Tab from the OK button walks page 0 in reading order, every option
+  # included, and comes back to OK; Shift+Tab goes back.
+  walked=""
+  for _ in $(seq 12); do
+    driver key 109 tab >/dev/null
+    focused=$(driver controls 109 | sed -n 's/^control \([0-9]*\) .*focus=1.*/\1/p')
+    walked="$walked $focused"
+    [ "$focused" = 193 ] && break
+  done
+  check "Tab walks page 0 in reading order and back to OK (walked:$walked)" \
+    test "$walked" = " 110 112 114 116 117 113 119 193"
+  driver key 109 shift+tab >/dev/null
+  check "Shift+Tab from OK goes back to the end-action list" \
+    grep -q 'focus=1' <<<"$(controlLine "$(driver controls 109)" 119)"
   changes=("press 113" "press 130" "press 157" "press 171" "press 173" "type 184 25")
+  spins=("114 117" "136 140" "" "161 163 165" "179" "")
   for page in 0 1 2 3 4 5; do
     controls=$(driver controls 109)
     check "Ctrl+Tab reached page $page" grep -q "value=$page " <<<"$(controlLine "$controls" 110)"
+    # Beside its arrows a spin field keeps room for the number it shows.
+    for id in ${spins[$page]}; do
+      fit=$(driver fit 109 "$id")
+      check "spin field $id shows its number whole ($fit)" \
+        test "$(field "$fit" text)" -le "$(field "$fit" room)" -a "$(field "$fit" start)" -ge 0
+    done
     read -r action id text <<<"${changes[$page]}"
     if [ "$action" = press ]; then
       check "control $id is shown on page $page" \

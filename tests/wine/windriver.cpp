@@ -24,6 +24,7 @@
 //   windriver tray-tip [TIMEOUT_MS]
 //   windriver tray-click left|double|right|middle
 //   windriver keys KEY...
+//   windriver fit NUMBER CONTROL
 //
 // TITLE matches any visible top-level window whose title contains it (an
 // empty TITLE matches every titled or untitled visible window); PROCESS_NAME
@@ -41,6 +42,10 @@
 //   control ID class=CLASS visible=0|1 enabled=0|1 checked=0|1 focus=0|1 value=N text="..."
 // (value: the selected item of a combo box, the selected page of a tab
 // control, the position of a track bar; -1 for other controls).
+// fit prints "fit: CONTROL width=W room=R text=T start=S \"...\"" for an
+// entry: its outer width, the width its client area leaves the text inside
+// the margins, the width of the text it shows, and where that text starts
+// from the left margin (T > R or S < 0: the text is clipped or scrolled).
 // key brings the window to the foreground and presses COMBO (ctrl+a,
 // alt+space, return, escape, f1, ctrl+5, apps, alt+f4, ...) with SendInput.
 // type replaces the text of an entry as a user does who selects it all and
@@ -476,6 +481,46 @@ HWND childControl(HWND window, int control) {
   return nullptr;
 }
 
+// A control of a numbered window; null, with a message, when there is none.
+HWND numberedControl(int number, int control) {
+  HWND window = numberedWindow(number);
+  HWND child = window ? childControl(window, control) : nullptr;
+  if (!child) std::fprintf(stderr, "windriver: no control %d in window %d\n", control, number);
+  return child;
+}
+
+// The room an entry has for its text, against the width of the text it shows.
+int commandFit(int number, int control) {
+  HWND entry = numberedControl(number, control);
+  if (!entry) return 1;
+  RECT outer, client;
+  GetWindowRect(entry, &outer);
+  GetClientRect(entry, &client);
+  DWORD_PTR margins = 0, first = 0;
+  SendMessageTimeoutW(entry, EM_GETMARGINS, 0, 0, SMTO_ABORTIFHUNG, 2000, &margins);
+  SendMessageTimeoutW(entry, EM_POSFROMCHAR, 0, 0, SMTO_ABORTIFHUNG, 2000, &first);
+  const int left = static_cast<short>(LOWORD(first));
+  const std::wstring text = windowText(entry);
+  // NOTE: a font handle means nothing in another process: the text is
+  // measured in the message font, the one the program gives its controls.
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
+  HDC dc = GetDC(entry);
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(entry, dc);
+  DeleteObject(font);
+  const int room = client.right - LOWORD(margins) - HIWORD(margins);
+  std::printf("fit: %d width=%ld room=%d text=%ld start=%d %s\n", control,
+              outer.right - outer.left, room, size.cx, left - LOWORD(margins), quoted(text).c_str());
+  std::fflush(stdout);
+  return 0;
+}
+
 // Virtual key of a key name (letters and digits stand for themselves).
 WORD keyCode(const std::wstring& name) {
   static const struct {
@@ -563,12 +608,8 @@ int commandKey(int number, const std::wstring& combo, LARGE_INTEGER* sentAt = nu
 }
 
 int commandType(int number, int control, const std::wstring& text) {
-  HWND window = numberedWindow(number);
-  HWND entry = window ? childControl(window, control) : nullptr;
-  if (!entry) {
-    std::fprintf(stderr, "windriver: no control %d in window %d\n", control, number);
-    return 1;
-  }
+  HWND entry = numberedControl(number, control);
+  if (!entry) return 1;
   // Posted like the keyboard's characters, so they queue behind whatever
   // the window still has to do; the selection comes first.
   PostMessageW(entry, EM_SETSEL, 0, -1);
@@ -579,12 +620,8 @@ int commandType(int number, int control, const std::wstring& text) {
 }
 
 int commandPress(int number, int control) {
-  HWND window = numberedWindow(number);
-  HWND button = window ? childControl(window, control) : nullptr;
-  if (!button) {
-    std::fprintf(stderr, "windriver: no control %d in window %d\n", control, number);
-    return 1;
-  }
+  HWND button = numberedControl(number, control);
+  if (!button) return 1;
   DWORD_PTR ignored = 0;
   SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
   std::printf("pressed: %d\n", control);
@@ -963,6 +1000,7 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"wait" && argc == 5)
     return commandWait(number(2), argv[3], readTimeout(argc, argv, 4, 0));
   if (command == L"controls" && argc == 3) return commandControls(number(2));
+  if (command == L"fit" && argc == 4) return commandFit(number(2), number(3));
   if (command == L"key" && argc == 4) return commandKey(number(2), argv[3]);
   if (command == L"type" && argc == 5) return commandType(number(2), number(3), argv[4]);
   if (command == L"press" && argc == 4) return commandPress(number(2), number(3));

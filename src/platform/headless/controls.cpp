@@ -164,6 +164,7 @@ int createControl(const ControlDesc& desc) {
   if (!w || desc.id <= 0 || w->controls.count(desc.id)) return 0;
   Control& c = w->controls[desc.id];
   c.id = desc.id;
+  c.order = ++w->created;
   c.kind = desc.kind;
   c.flags = desc.flags;
   c.maxLength = desc.maxLength;

@@ -166,6 +166,24 @@ void clickLocked(Window& t, Control& c) {
   }
 }
 
+// Tab and Shift+Tab: the focus moves to the next (previous) control that
+// takes the focus and is shown and enabled, in creation order, round the end.
+void tabLocked(Window& w, int backwards) {
+  std::vector<std::pair<int, int>> stops;  // order, id
+  for (const auto& [id, c] : w.controls)
+    if (takesFocus(c.kind) && c.enabled && controlShownLocked(w, c)) stops.emplace_back(c.order, id);
+  if (stops.empty()) return;
+  std::sort(stops.begin(), stops.end());
+  const int n = static_cast<int>(stops.size());
+  int at = -1;
+  for (int i = 0; i < n; ++i)
+    if (stops[static_cast<size_t>(i)].second == w.focus) at = i;
+  int next = 0;
+  if (at < 0) next = backwards ? n - 1 : 0;
+  else next = (at + (backwards ? n - 1 : 1)) % n;
+  setFocusLocked(w, stops[static_cast<size_t>(next)].second, 1);
+}
+
 // The upper-case mnemonic letter of a text ("&S" in "&Start"), 0 without one.
 int mnemonicOf(const std::string& text) {
   for (size_t i = 0; i + 1 < text.size(); ++i) {
@@ -196,6 +214,10 @@ std::string userKey(int window, int key, int modifiers) {
         queueLocked(*t, ev);
         return;
       }
+    }
+    if (key == plat::KeyTab && (modifiers == 0 || modifiers == plat::ModShift)) {
+      tabLocked(*t, modifiers == plat::ModShift);
+      return;
     }
     constexpr int keyF4 = plat::KeyF1 + 3;
     if (key == keyF4 && modifiers == plat::ModAlt) {

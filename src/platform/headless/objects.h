@@ -28,6 +28,7 @@ struct Control {
   std::vector<std::string> items;
   int image = 0, font = 0, dropWidth = 0;
   int picture = 0;  // image handle of setControlPicture (0: none)
+  int order = 0;    // creation order in its window, the order Tab walks
   // Anchors and the geometry they are measured from.
   int anchors = 0, baseX = 0, baseY = 0, baseW = 0, baseH = 0, baseWinW = 0, baseWinH = 0;
 };
@@ -52,6 +53,7 @@ struct Window {
   int minW = 0, minH = 0, maxW = 0, maxH = 0;
   int menuBar = 0;
   int focus = 0;  // focused control, 0 none
+  int created = 0;  // controls created so far (the next control's order)
   int watchesTaskbar = 0;
   ThreadRec* thread = nullptr;  // the thread that created it
   std::map<int, Control> controls;

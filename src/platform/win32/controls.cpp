@@ -1,6 +1,7 @@
 // Controls on Windows: standard and common controls as children of the
 // program's windows, their notifications as events, tooltips, tab pages and
 // anchoring.
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -28,6 +29,7 @@ struct ControlRecord {
   int baseWidth = 0, baseHeight = 0;
   int hasTip = 0;
   std::wstring lastText;  // entries: the text of the last change seen
+  int order = 0;          // creation order, the order Tab walks
 };
 
 struct ControlSet {
@@ -37,6 +39,7 @@ struct ControlSet {
 
 std::mutex controlsMutex;
 std::map<int, ControlSet> controlSets;  // window number -> its controls; guarded by controlsMutex
+int controlsCreated = 0;                 // guarded by controlsMutex
 
 // The edit control whose text the program is setting on this thread; its
 // change notification is not the user's and raises no event.
@@ -137,6 +140,39 @@ void showPages(int window, int tabs) {
   }
 }
 
+// Splits a spin field's rectangle, which its entry covers on entry, between
+// the entry and its arrows at the right, the arrows no wider than the entry
+// can spare: it keeps room for the digits of the field's range (two at least).
+// NOTE: arrows aligned to their buddy (UDS_ALIGNRIGHT) take their full width
+// out of the buddy, which leaves a 30 px field room for one digit.
+void fitArrows(HWND entry, HWND arrows) {
+  RECT r, client;
+  GetWindowRect(entry, &r);
+  MapWindowPoints(nullptr, GetParent(entry), reinterpret_cast<POINT*>(&r), 2);
+  GetClientRect(entry, &client);
+  int low = 0, high = 0;
+  SendMessageW(arrows, UDM_GETRANGE32, reinterpret_cast<WPARAM>(&low),
+               reinterpret_cast<LPARAM>(&high));
+  std::wstring widest(std::max<size_t>(2, std::max(std::to_wstring(low).size(),
+                                                   std::to_wstring(high).size())), L'0');
+  if (low < 0) widest[0] = L'-';
+  HDC dc = GetDC(entry);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(entry, WM_GETFONT, 0, 0)));
+  SIZE text{};
+  GetTextExtentPoint32W(dc, widest.c_str(), static_cast<int>(widest.size()), &text);
+  SelectObject(dc, old);
+  ReleaseDC(entry, dc);
+  const LRESULT margins = SendMessageW(entry, EM_GETMARGINS, 0, 0);
+  const int width = r.right - r.left;
+  // The caret takes a pixel beside the text.
+  const int needed = text.cx + LOWORD(margins) + HIWORD(margins) + (width - client.right) + 1;
+  const int arrowsWidth = std::clamp(width - needed, 8, GetSystemMetrics(SM_CXVSCROLL));
+  SetWindowPos(entry, nullptr, 0, 0, width - arrowsWidth, r.bottom - r.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(arrows, nullptr, r.right - arrowsWidth, r.top, arrowsWidth, r.bottom - r.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // Puts a control where the program placed it: page controls relative to
 // their tab control's page area.
 void placeControl(int window, const ControlRecord& c) {
@@ -145,7 +181,7 @@ void placeControl(int window, const ControlRecord& c) {
   const int height = c.given.bottom - c.given.top + (c.kind == plat::CtlDropDown ? 200 : 0);
   SetWindowPos(c.hwnd, nullptr, c.given.left + origin.x, c.given.top + origin.y,
                c.given.right - c.given.left, height, SWP_NOZORDER | SWP_NOACTIVATE);
-  if (c.arrows) SendMessageW(c.arrows, UDM_SETBUDDY, reinterpret_cast<WPARAM>(c.hwnd), 0);
+  if (c.arrows) fitArrows(c.hwnd, c.arrows);
 }
 
 // Places the controls of a tab control's pages again after its row of tabs
@@ -392,13 +428,16 @@ int buildControl(HWND parent, const plat::ControlDesc& d) {
       settingText = hwnd;
       rec.arrows =
           CreateWindowExW(0, UPDOWN_CLASSW, nullptr,
-                          WS_CHILD | (onPage ? WS_VISIBLE : 0) | UDS_SETBUDDYINT | UDS_ALIGNRIGHT |
+                          WS_CHILD | (onPage ? WS_VISIBLE : 0) | UDS_SETBUDDYINT |
                               UDS_ARROWKEYS | UDS_NOTHOUSANDS | UDS_HOTTRACK,
                           0, 0, 0, 0, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
       if (rec.arrows) {
         SendMessageW(rec.arrows, UDM_SETBUDDY, reinterpret_cast<WPARAM>(hwnd), 0);
         SendMessageW(rec.arrows, UDM_SETRANGE32, static_cast<WPARAM>(d.minValue), d.maxValue);
         SendMessageW(rec.arrows, UDM_SETPOS32, 0, _wtoi(text.c_str()));
+        // A pixel of margin, not the font's few, leaves a narrow field its digits.
+        SendMessageW(hwnd, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(1, 1));
+        fitArrows(hwnd, rec.arrows);
       }
       settingText = prev;
       break;
@@ -413,6 +452,7 @@ int buildControl(HWND parent, const plat::ControlDesc& d) {
   if (isEdit(d.kind)) rec.lastText = windowText(hwnd);
   {
     std::lock_guard<std::mutex> g(controlsMutex);
+    rec.order = ++controlsCreated;
     controlSets[d.window].controls[d.id] = rec;
   }
   restack(d.window);
@@ -430,6 +470,39 @@ int onTabPage(int window, HWND child) {
   for (const auto& entry : set->second.controls)
     if (entry.second.hwnd == child) return entry.second.tabs != 0;
   return 0;
+}
+
+HWND nextTabStop(int window, HWND from, int backwards) {
+  struct Stop {
+    int order;
+    HWND hwnd;
+    int option;
+  };
+  std::vector<Stop> stops;
+  {
+    std::lock_guard<std::mutex> g(controlsMutex);
+    auto set = controlSets.find(window);
+    if (set == controlSets.end()) return nullptr;
+    for (const auto& entry : set->second.controls)
+      stops.push_back(Stop{entry.second.order, entry.second.hwnd, entry.second.kind == plat::CtlOption});
+  }
+  std::sort(stops.begin(), stops.end(),
+            [](const Stop& a, const Stop& b) { return a.order < b.order; });
+  const int n = static_cast<int>(stops.size());
+  int at = -1;
+  for (int i = 0; i < n; ++i)
+    if (stops[static_cast<size_t>(i)].hwnd == from) at = i;
+  for (int step = 1; step <= n; ++step) {
+    const int i = at < 0 ? (backwards ? n - step : step - 1)
+                         : ((at + (backwards ? -step : step)) % n + n) % n;
+    const Stop& stop = stops[static_cast<size_t>(i)];
+    // NOTE: a radio button drops WS_TABSTOP when it is unchecked (BM_SETCHECK),
+    // leaving its group one tab stop for the arrow keys of the dialog manager,
+    // which these windows do not run; every option stays a stop here.
+    const int tabStop = stop.option || (GetWindowLongW(stop.hwnd, GWL_STYLE) & WS_TABSTOP);
+    if (tabStop && IsWindowVisible(stop.hwnd) && IsWindowEnabled(stop.hwnd)) return stop.hwnd;
+  }
+  return nullptr;
 }
 
 HFONT defaultFont() {
@@ -562,7 +635,7 @@ void applyAnchors(int window, int width, int height) {
   for (const Move& m : moves) {
     SetWindowPos(m.hwnd, nullptr, m.r.left, m.r.top, m.r.right - m.r.left, m.r.bottom - m.r.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
-    if (m.arrows) SendMessageW(m.arrows, UDM_SETBUDDY, reinterpret_cast<WPARAM>(m.hwnd), 0);
+    if (m.arrows) fitArrows(m.hwnd, m.arrows);
   }
 }
 

@@ -45,14 +45,19 @@ HWND topChild(HWND root, HWND hwnd) {
 }
 
 // Tab and Shift+Tab move the focus between the controls of a window, as in a
-// dialog; returns 1 when it took the key.
+// dialog, in the order the program created them; returns 1 when it took the key.
+// NOTE: the dialog manager's own order (GetNextDlgTabItem) is the z-order,
+// and tab controls and frames sit at the bottom of it so that they paint
+// below their pages; it serves only children the backend did not create.
 int takeTabKey(const MSG& msg) {
   if (msg.message != WM_KEYDOWN || msg.wParam != VK_TAB) return 0;
   if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) return 0;
   HWND root = GetAncestor(msg.hwnd, GA_ROOT);
   if (!root || !win32::windowNumberOf(root) || !GetWindow(root, GW_CHILD)) return 0;
   HWND from = msg.hwnd == root ? nullptr : topChild(root, msg.hwnd);
-  HWND next = GetNextDlgTabItem(root, from, GetKeyState(VK_SHIFT) < 0);
+  const int backwards = GetKeyState(VK_SHIFT) < 0;
+  HWND next = win32::nextTabStop(win32::windowNumberOf(root), from, backwards);
+  if (!next) next = GetNextDlgTabItem(root, from, backwards);
   if (next) {
     SetFocus(next);
     wchar_t name[16] = {};

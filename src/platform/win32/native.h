@@ -64,6 +64,11 @@ int controlNotification(HWND window, int number, UINT message, WPARAM wParam, LP
 void applyAnchors(int window, int width, int height);
 // 1 when the child window is a control placed on a page of a tab control.
 int onTabPage(int window, HWND child);
+// The control Tab (Shift+Tab when backwards) moves the focus to from the
+// window's direct child from (null: none): the next tab stop that is shown
+// and enabled in creation order, round the end. Null when the window has no
+// such control.
+HWND nextTabStop(int window, HWND from, int backwards);
 // Forgets the controls of a destroyed window.
 void forgetControls(int window);
 // Font for controls that the program gives none.
