@@ -9,8 +9,9 @@
 #
 # Tallbell counts a 10-minute countdown (Ctrl+A on the dial, "10", Return,
 # through XTest); KTeaTime counts a 10-minute tea started from its command
-# line (--time 600); GNOME Clocks is measured as it starts (its timer can be
-# started only through its window).
+# line (--time 600); GNOME Clocks counts a 15-minute timer started through
+# XTest in its window (the Timer tab, "15 m", the start button: places in
+# its window as Clocks 43 lays it out at its first size, 870 x 690).
 #
 #   tests/bench/linux_peers.sh TALLBELL [SECONDS]
 set -uo pipefail
@@ -107,9 +108,16 @@ if command -v gnome-clocks >/dev/null; then
   pid=$!
   pids+=("$pid")
   firstWindow "$pid" "$started"
-  sleep 3
+  sleep 2
+  window=$(xdotool search --onlyvisible --pid "$pid" | head -n1)
+  for place in "627 28" "310 294" "435 542"; do
+    read -r x y <<<"$place"
+    xdotool mousemove --window "$window" "$x" "$y" click 1
+    sleep 0.7
+  done
+  sleep 2
   memory "$pid"
-  measure "$pid" "GNOME Clocks as started"
+  measure "$pid" "GNOME Clocks counting"
   kill "$pid"
 else
   echo "GNOME Clocks is not installed (Debian package gnome-clocks)"
