@@ -41,8 +41,8 @@ command -v xdotool >/dev/null || { echo "SKIP: xdotool is not installed"; exit 7
 startDisplay
 trayer --edge top --align right --widthtype request >"$work/trayer.log" 2>&1 </dev/null &
 trayPid=$!
-for _ in $(seq 50); do xdotool search --class trayer >/dev/null 2>&1 && break; sleep 0.1; done
-xdotool search --class trayer >/dev/null 2>&1 || { echo "SKIP: trayer did not start"; exit 77; }
+for _ in $(seq 150); do xdotool search --class trayer >/dev/null 2>&1 && break; sleep 0.1; done
+xdotool search --class trayer >/dev/null 2>&1 || { echo "SKIP: trayer did not start within 15 s"; exit 77; }
 
 freshFolders
 # Preset 1, applied at the start, has a 200-pixel dial and 5 minutes for a
