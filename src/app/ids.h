@@ -39,7 +39,9 @@ enum {
   PresetsDialog = 216,
   // The custom event that sets a control of MainWindow to a value.
   CustomEventSetState = 0x10001,
-  // Window timers: the quick panel's auto-hide, the alarm window's blink.
+  // Window timers: the quick panel's auto-hide and its wake-up when shown,
+  // the alarm window's blink.
   QuickPanelHideTimer = 123,
+  QuickPanelWakeTimer = 124,
   AlarmBlinkTimer = 1,
 };

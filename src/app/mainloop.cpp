@@ -117,10 +117,12 @@ int serveBackgroundEvent(const plat::Event& ev) {
   }
 }
 
+// The main thread's loop. It does nothing between events, so it waits for
+// the next one without a time-out and sleeps while nothing happens.
 void mainLoop() {
   for (;;) {
     plat::Event ev{};
-    if (!plat::waitEvent(ev, 100)) continue;
+    if (!plat::waitEvent(ev, -1)) continue;
     if (serveBackgroundEvent(ev)) continue;
     switch (ev.type) {
       case plat::EventMenu: mainMenuEvent(ev.control); break;

@@ -108,6 +108,8 @@ static void openQuickPanel(int activate, int mode) {
   plat::animateWindow(QuickPanel, 1, 150);
   plat::repaintWindow(QuickPanel);
   if (activate) plat::activateWindow(QuickPanel);
+  // The panel's loop sleeps while the panel is hidden; this wakes it.
+  plat::startWindowTimer(QuickPanel, QuickPanelWakeTimer, 1);
 }
 
 void showWindowPart(int target, int show, int activate, int owner, int mode) {
@@ -309,11 +311,14 @@ static int pointerInside(int window) {
 }
 
 // The quick panel's loop with its auto-hide: the panel closes itself 10 s
-// after the pointer, having once been over it, has left it.
+// after the pointer, having once been over it, has left it. While the panel
+// is shown it looks at the pointer every 100 ms; once hidden, its steps
+// change nothing more, so it waits for an event (opening the panel sends
+// one) instead of waking ten times a second.
 [[noreturn]] static void quickPanelLoop() {
   uint64_t shownAt = 0;
   int64_t elapsed = 0;
-  bool hideTimerArmed = false, pointerWasInside = false, touched = false;
+  bool hideTimerArmed = false, pointerWasInside = false, touched = false, asleep = false;
   auto removeTimer = [&hideTimerArmed] {
     if (!hideTimerArmed) return;
     plat::stopWindowTimer(QuickPanel, QuickPanelHideTimer);
@@ -322,7 +327,7 @@ static int pointerInside(int window) {
   auto hide = [](int activate) { showWindowPart(QuickPanel, 0, activate); };
   for (;;) {
     plat::Event ev{};
-    if (plat::waitEvent(ev, 100)) {
+    if (plat::waitEvent(ev, asleep ? -1 : 100)) {
       switch (ev.type) {
         case plat::EventMenu:
           if (ev.control == 18 || ev.control == 1) hide(1);
@@ -350,6 +355,7 @@ static int pointerInside(int window) {
           if (elapsed > 500) hide(1);
           break;
         case plat::EventTimer:
+          if (ev.control == QuickPanelWakeTimer) plat::stopWindowTimer(QuickPanel, QuickPanelWakeTimer);
           if (ev.control == QuickPanelHideTimer) {
             pointerWasInside = false;
             removeTimer();
@@ -384,6 +390,7 @@ static int pointerInside(int window) {
       elapsed = 0;
       shownAt = 0;
     }
+    asleep = !visible;
   }
 }
 

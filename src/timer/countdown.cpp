@@ -63,9 +63,21 @@ static void setTargetFromMinutes(int n) {
 
 static void runCountdown();
 
+// The signal the countdown's loop waits on between its once-a-second steps
+// (null when the system gives none; the loop then looks every 50 ms).
+static plat::Signal* countdownSignal() {
+  static plat::Signal* const s = plat::createSignal();
+  return s;
+}
+
+void wakeCountdown() {
+  if (plat::Signal* s = countdownSignal()) plat::setSignal(s);
+}
+
 int startStop() {
   if (timerRunning) {
     stopRequested = 1;
+    wakeCountdown();
     return 1;
   }
   // NOTE: Return in the quick panel arrives while the field being typed in
@@ -106,6 +118,7 @@ static void clockWatch() {
   for (;;) {
     if (dateNow() >= targetTime) {
       targetReached = 1;
+      wakeCountdown();
       return;
     }
     if (stopRequested) return;
@@ -180,13 +193,25 @@ static void runCountdown() {
       showBalloon(replaceAll(removeMnemonics(catalogText(34)), "%ii", minutes) + targetSuffix(),
                   plat::BalloonInfo, 0);
     }
-    while (!targetReached && !stopRequested) {
-      const uint64_t t = plat::tickCount();
+    // Between the steps the loop sleeps until the next second or until the
+    // clock watch, the wake-up timer or a stop wakes it. The signal is reset
+    // before the flags are read, so a wake-up after the read ends the wait.
+    plat::Signal* const wake = countdownSignal();
+    for (;;) {
+      if (wake) plat::resetSignal(wake);
+      if (targetReached || stopRequested) break;
+      uint64_t t = plat::tickCount();
       if (t > lastTick + 1000) {
         lastTick = t - t % 1000;
         secondTick(taskbar, preAlarmShown);
+        t = plat::tickCount();
       }
-      plat::sleepMs(50);
+      if (!wake) {
+        plat::sleepMs(50);
+        continue;
+      }
+      const uint64_t next = lastTick + 1001;
+      plat::waitSignal(wake, next > t ? static_cast<int>(next - t) : 0);
     }
     if (targetReached && !stopRequested) {
       setTrayText(catalogText(195));

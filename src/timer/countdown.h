@@ -14,6 +14,9 @@ extern std::atomic<int> targetReached;
 extern std::atomic<int64_t> targetTime;
 extern std::atomic<int64_t> startTime;
 
+// Wakes the countdown's loop after stopRequested or targetReached was set.
+void wakeCountdown();
+
 // The target for n minutes from now, on the start of a minute. With
 // minutesEntry set, a countdown entered at second 53..58 gets one minute more
 // (n is raised then).

@@ -34,7 +34,10 @@ void runWakeTimer() {
     if (r == 1) {
       // A timer that a change of the daylight bias moved past its cycle's end
       // must not end the next cycle early.
-      if (targetTime == due) targetReached = 1;
+      if (targetTime == due) {
+        targetReached = 1;
+        wakeCountdown();
+      }
       break;
     }
     if (r < 0) break;
