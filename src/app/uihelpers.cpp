@@ -65,3 +65,19 @@ void selectText(int window, int entry, int start, int end) {
   selectionRange(start, end, static_cast<int>(charCount(plat::controlText(window, entry))), s, e);
   plat::selectText(window, entry, s, e);
 }
+
+int placeControl(int window, int id, int kind, int x, int y, int w, int h, const std::string& text,
+                 int flags, int maxLength) {
+  plat::ControlDesc c{};
+  c.window = window;
+  c.id = id;
+  c.kind = kind;
+  c.x = x;
+  c.y = y;
+  c.width = w;
+  c.height = h;
+  c.text = text;
+  c.flags = flags;
+  c.maxLength = maxLength;
+  return plat::createControl(c);
+}

@@ -21,3 +21,7 @@ void fitDropDownWidth(int window, int list, int width, int extra);
 void setCueText(int window, int entry, const std::string& text);
 // Selects start..end in the entry; -1, -1 puts the caret after the text.
 void selectText(int window, int entry, int start, int end);
+// Creates a control of the window at x, y, w x h with its text, flags and
+// (entries) length limit; 1 on success.
+int placeControl(int window, int id, int kind, int x, int y, int w, int h, const std::string& text,
+                 int flags = 0, int maxLength = 0);

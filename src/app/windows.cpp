@@ -433,18 +433,7 @@ static void displayThread(plat::Signal* ready) {
 
 static void addControl(int id, int kind, int x, int y, int w, int h, const std::string& text,
                        int flags = 0, int maxLength = 0) {
-  plat::ControlDesc c{};
-  c.window = QuickPanel;
-  c.id = id;
-  c.kind = kind;
-  c.x = x;
-  c.y = y;
-  c.width = w;
-  c.height = h;
-  c.text = text;
-  c.flags = flags;
-  c.maxLength = maxLength;
-  plat::createControl(c);
+  placeControl(QuickPanel, id, kind, x, y, w, h, text, flags, maxLength);
 }
 
 static void quickPanelThread(plat::Signal* ready) {

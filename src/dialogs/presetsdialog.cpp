@@ -30,17 +30,7 @@ struct DialogState {
 
 void addControl(int id, int kind, int x, int y, int w, int h, const std::string& text,
                 int flags = 0) {
-  plat::ControlDesc c{};
-  c.window = PresetsDialog;
-  c.id = id;
-  c.kind = kind;
-  c.x = x;
-  c.y = y;
-  c.width = w;
-  c.height = h;
-  c.text = text;
-  c.flags = flags;
-  plat::createControl(c);
+  placeControl(PresetsDialog, id, kind, x, y, w, h, text, flags);
 }
 
 // Enables the buttons that fit the list and its selected line.
