@@ -176,8 +176,9 @@ static void runCountdown() {
     sendProgress(taskbar, 0);
     plat::setTaskbarState(taskbar, plat::TaskbarNormal);
   }
-  timerRunning = 1;
-  stopRequested = 0;
+  // startStop marked the countdown running and cleared stopRequested before
+  // this thread started; clearing it again here would lose a stop pressed
+  // in the meantime.
   targetReached = 0;
   bool preAlarmShown = false;
   bool restarted = false;

@@ -264,3 +264,24 @@ TEST(Countdown, RestartCyclesKeepThreadsAndWindows) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stop pressed right after the start, before the countdown's thread has
+// got going, still ends the countdown.
+TEST(Countdown, AStopRightAfterTheStartIsNotLost) {
+  Program p({"startMode=1", "startMinutes=5"});
+  for (int round = 0; round < 15; ++round) {
+    SCOPED_TRACE(round);
+    p.send("key 194 return");
+    p.send("key 194 return");
+    std::string timer = p.timer();
+    for (int i = 0; i < 40 && timer.find("running=0") == std::string::npos; ++i) {
+      p.send("pause 100ms");
+      timer = p.timer();
+    }
+    ASSERT_NE(timer.find("running=0"), std::string::npos);
+  }
+}
+
+}  // namespace

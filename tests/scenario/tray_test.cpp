@@ -149,8 +149,14 @@ TEST(Tray, ClicksFollowTheTable) {
   EXPECT_NE(p.timer().find("running=1"), std::string::npos) << "the middle button starts";
   p.send("tray middle");
   p.send("wait idle");
-  p.send("pause 300ms");  // the countdown thread winds down
-  EXPECT_NE(p.timer().find("running=0"), std::string::npos) << "and stops";
+  // The countdown winds down with its helper threads (the wake-up timer looks
+  // every 500 ms), so the stop shows within a second or so.
+  std::string timer = p.timer();
+  for (int i = 0; i < 40 && timer.find("running=0") == std::string::npos; ++i) {
+    p.send("pause 100ms");
+    timer = p.timer();
+  }
+  EXPECT_NE(timer.find("running=0"), std::string::npos) << "and stops";
 }
 
 // Clicks made while a box is open are ignored, even though the main thread
