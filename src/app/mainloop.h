@@ -7,5 +7,5 @@
 // restart and a display change. Returns 1 when ev was one of them.
 int serveBackgroundEvent(const plat::Event& ev);
 
-// Serves the main thread's events, waking at least every 100 ms; never returns.
+// Serves the main thread's events as they come; never returns.
 [[noreturn]] void mainLoop();

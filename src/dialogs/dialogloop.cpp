@@ -1,12 +1,12 @@
 #include "dialogs/dialogloop.h"
 
 #include "app/mainloop.h"
+#include "app/uihelpers.h"
 
 void waitDialogEvent(int dialog, plat::Event& ev) {
   for (;;) {
     ev = plat::Event{};
-    // The main thread's loop wakes at least every 100 ms; so does a dialog's.
-    if (!plat::waitEvent(ev, 100)) continue;
+    if (!plat::waitEvent(ev, -1)) continue;
     if (ev.window == dialog) return;
     // Posted events, the tray's and the taskbar's come to the main thread
     // only; the tray ignores its clicks while an information dialog or the
@@ -22,16 +22,7 @@ int isButtonEvent(const plat::Event& ev, int button) {
 
 void addDialogButton(int window, int id, int x, int y, int width, int height,
                      const std::string& text) {
-  plat::ControlDesc c{};
-  c.window = window;
-  c.id = id;
-  c.kind = plat::CtlButton;
-  c.x = x;
-  c.y = y;
-  c.width = width;
-  c.height = height;
-  c.text = text;
-  plat::createControl(c);
+  placeControl(window, id, plat::CtlButton, x, y, width, height, text);
 }
 
 void closeDialogWindow(int window) {

@@ -4,6 +4,7 @@
 
 #include "app/ids.h"
 #include "app/startup.h"
+#include "app/uihelpers.h"
 #include "app/windows.h"
 #include "base/text.h"
 #include "dialogs/agreementfile.h"
@@ -55,46 +56,37 @@ int createFittedLabel(int window, int label, int x, int y, int width, int height
   plat::measureText(window, font, text, mode == 1 ? width : 0, w, h);
   if (mode == 1 && h > 0) height = h;
   if (mode != 1 && w > 0) width = w;
-  plat::ControlDesc c{};
-  c.window = window;
-  c.id = label;
-  c.kind = plat::CtlLabel;
-  c.x = x;
-  c.y = y;
-  c.width = width;
-  c.height = height;
-  c.text = text;
-  c.flags = plat::CtlWrap | ((textFlags & 1) ? plat::CtlAlignCentre : plat::CtlAlignLeft);
-  plat::createControl(c);
+  placeControl(window, label, plat::CtlLabel, x, y, width, height, text,
+               plat::CtlWrap | ((textFlags & 1) ? plat::CtlAlignCentre : plat::CtlAlignLeft));
   if (font) plat::setControlFont(window, label, font);
   return mode == 1 ? height : width;
 }
 
-void showTextWindow(const TextWindowSpec& spec) {
-  const int parent = spec.parentWindow;
+void showTextWindow(const TextWindowDesc& content) {
+  const int parent = content.parentWindow;
   const int window = parent == DisplayWindow ? TextWindowOfDisplay : TextWindowOfMain;
   if (parent && plat::windowExists(parent)) plat::enableWindow(parent, 0);
   const int style =
-      plat::WinTitled | plat::WinDialogFrame | (spec.resizable ? plat::WinResizable : 0);
-  const plat::WindowDesc desc{window, style, INT32_MIN, INT32_MIN, spec.textWidth + 20,
-                              spec.textHeight + 63, spec.title, parent};
+      plat::WinTitled | plat::WinDialogFrame | (content.resizable ? plat::WinResizable : 0);
+  const plat::WindowDesc desc{window, style, INT32_MIN, INT32_MIN, content.textWidth + 20,
+                              content.textHeight + 63, content.title, parent};
   if (!plat::createWindow(desc)) {
     if (parent) plat::enableWindow(parent, 1);
     return;
   }
   infoDialogOpen = 1;
   plat::setDialogFrame(window);
-  const int labelHeight = createFittedLabel(window, BodyLabel, 10, 10, spec.textWidth,
-                                            spec.textHeight, spec.body, spec.font,
-                                            spec.textFlags, 1);
+  const int labelHeight = createFittedLabel(window, BodyLabel, 10, 10, content.textWidth,
+                                            content.textHeight, content.body, content.font,
+                                            content.textFlags, 1);
   int y = 10 + labelHeight + 20;
-  addDialogButton(window, OkButton, (spec.textWidth + 20 - 140) / 2, y, 140, 23, "OK");
+  addDialogButton(window, OkButton, (content.textWidth + 20 - 140) / 2, y, 140, 23, "OK");
   plat::setFocus(window, OkButton);
   y += 23 + 10;
-  plat::resizeWindow(window, spec.textWidth + 20, y);
+  plat::resizeWindow(window, content.textWidth + 20, y);
   centreDialogVertically(window, y);
-  if (spec.resizable) {
-    plat::setSizeLimits(window, spec.textWidth + 20, labelHeight + 40, 0, 0);
+  if (content.resizable) {
+    plat::setSizeLimits(window, content.textWidth + 20, labelHeight + 40, 0, 0);
     plat::anchorControl(window, BodyLabel,
                         plat::AnchorLeft | plat::AnchorTop | plat::AnchorRight | plat::AnchorBottom);
     plat::anchorControl(window, OkButton, plat::AnchorBottom);
@@ -111,7 +103,7 @@ void showTextWindow(const TextWindowSpec& spec) {
   infoDialogOpen = 0;
 }
 
-int infoTopicSpec(int command, TextWindowSpec& spec) {
+int infoTopicDesc(int command, TextWindowDesc& content) {
   int topic = command;
   int parent = MainWindow;
   if ((command >= 97 && command <= 100) || command == 104) {
@@ -119,25 +111,25 @@ int infoTopicSpec(int command, TextWindowSpec& spec) {
     parent = DisplayWindow;
   }
   if (!((topic >= 72 && topic <= 75) || topic == 79)) return 0;
-  spec = TextWindowSpec{parent, std::string(), 1, topicBody(topic), 340, 285, messageFont, 0};
+  content = TextWindowDesc{parent, std::string(), 1, topicBody(topic), 340, 285, messageFont, 0};
   switch (topic) {
-    case 72: spec.title = helpTitle(21); break;
-    case 73: spec.title = helpTitle(23); break;
-    case 74: spec.title = helpTitle(24); spec.textHeight = 150; break;
-    case 75: spec.title = helpTitle(25); spec.textHeight = 195; break;
+    case 72: content.title = helpTitle(21); break;
+    case 73: content.title = helpTitle(23); break;
+    case 74: content.title = helpTitle(24); content.textHeight = 150; break;
+    case 75: content.title = helpTitle(25); content.textHeight = 195; break;
     default:
-      spec.resizable = 0;
-      spec.textWidth = 245;
-      spec.textHeight = 150;
-      spec.textFlags = 1;
+      content.resizable = 0;
+      content.textWidth = 245;
+      content.textHeight = 150;
+      content.textFlags = 1;
       break;
   }
   return 1;
 }
 
 void showInfoTopic(int command) {
-  TextWindowSpec spec{};
-  if (infoTopicSpec(command, spec)) showTextWindow(spec);
+  TextWindowDesc content{};
+  if (infoTopicDesc(command, content)) showTextWindow(content);
 }
 
 std::string agreementBody() {
@@ -165,17 +157,8 @@ int showAgreement(int firstRun, int caller) {
   agreementDialogOpen = 1;
   if (!firstRun) plat::setDialogFrame(window);
 
-  plat::ControlDesc box{};
-  box.window = window;
-  box.id = AgreementText;
-  box.kind = plat::CtlTextBox;
-  box.x = 10;
-  box.y = 10;
-  box.width = 340;
-  box.height = 230;
-  box.text = agreementBody();
-  box.flags = plat::CtlReadOnly | plat::CtlWrap | plat::CtlBorder;
-  plat::createControl(box);
+  placeControl(window, AgreementText, plat::CtlTextBox, 10, 10, 340, 230, agreementBody(),
+               plat::CtlReadOnly | plat::CtlWrap | plat::CtlBorder);
   int y = 10 + 230 + 15;
   if (firstRun) {
     y += createFittedLabel(window, AgreementLabel, 10, y, 340, 40, catalogText(123) + ":",

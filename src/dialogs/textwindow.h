@@ -3,7 +3,7 @@
 #include <string>
 
 // What the text window shows and how.
-struct TextWindowSpec {
+struct TextWindowDesc {
   int parentWindow;  // disabled while the text window is open (0: none)
   std::string title;
   int resizable;
@@ -22,11 +22,11 @@ int createFittedLabel(int window, int label, int x, int y, int width, int height
                       const std::string& text, int font, int textFlags, int mode);
 
 // Shows the modal text window until OK, Escape or its close box.
-void showTextWindow(const TextWindowSpec& spec);
-// The spec of a help topic or the About box, by the menu command that opens
+void showTextWindow(const TextWindowDesc& content);
+// The description of a help topic or the About box, by the menu command that opens
 // it (72-75 and 79 on the main window, 97-100 and 104 on the display window);
 // returns 0 for any other command.
-int infoTopicSpec(int command, TextWindowSpec& spec);
+int infoTopicDesc(int command, TextWindowDesc& content);
 // Shows the topic of a menu command, owned by its window.
 void showInfoTopic(int command);
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/ids.h"
+#include "app/mainloop.h"
 #include "app/uihelpers.h"
 #include "base/text.h"
 #include "display/style.h"
@@ -411,7 +412,9 @@ void endDrag() {
 }
 
 void handlePickerEvent(ColourPicker& p, const plat::Event& ev) {
-  keepPostedStates(ev);
+  // The main thread's own events (posted states, the tray, a shell restart)
+  // still need serving while the picker has its loop.
+  serveBackgroundEvent(ev);
   if (ev.window != ColourPickerWindow) return;
   switch (ev.type) {
     case plat::EventClose:
@@ -457,13 +460,8 @@ int openPickerWindow(const ColourPicker& p, const std::vector<std::string>& labe
   if (!owner) setTopmost(ColourPickerWindow, 1);
   plat::setWindowColour(ColourPickerWindow, p.background);
   auto control = [](int id, int kind, int x, int y, int w, int h) {
-    plat::ControlDesc c{};
-    c.window = ColourPickerWindow;
-    c.id = id;
-    c.kind = kind;
-    c.x = x, c.y = y, c.width = w, c.height = h;
-    c.maxLength = kind == plat::CtlDigitEntry ? 3 : 0;
-    plat::createControl(c);
+    placeControl(ColourPickerWindow, id, kind, x, y, w, h, std::string(), 0,
+                 kind == plat::CtlDigitEntry ? 3 : 0);
   };
   control(PickerCanvasLeft, plat::CtlImage, 0, 0, RightColumnX, PickerSize);
   control(PickerCanvasRight, plat::CtlImage, RightColumnX, 0, PickerSize - RightColumnX,
@@ -484,11 +482,6 @@ int openPickerWindow(const ColourPicker& p, const std::vector<std::string>& labe
 }
 
 }  // namespace
-
-void keepPostedStates(const plat::Event& ev) {
-  if (ev.type == plat::EventCustom && ev.detail == CustomEventSetState)
-    plat::setControlState(MainWindow, ev.control, ev.value);
-}
 
 void confineCursor(int on, int window, int x, int y, int width, int height) {
   if (!on) {

@@ -32,10 +32,6 @@ enum {
 // initial itself when the dialog cannot be opened.
 uint32_t pickColour(uint32_t initial, const std::vector<std::string>& labels, int parent);
 
-// Passes a control state posted for the settings window on while a modal
-// window of the main thread has the event loop.
-void keepPostedStates(const plat::Event& ev);
-
 // With on 1 remembers the pointer's confinement and confines the pointer to
 // (x, y, width, height) of the window's client area (screen coordinates when
 // window is 0); with on 0 restores what was remembered.

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "app/ids.h"
+#include "app/mainloop.h"
+#include "app/uihelpers.h"
 #include "app/windows.h"
 #include "dialogs/messagebox.h"
 #include "display/colourpicker.h"
@@ -223,19 +225,15 @@ void showDisplayPreview() {
   plat::WindowDesc d{PreviewWindow, plat::WinTitled | plat::WinTool, INT32_MIN, INT32_MIN,
                      PreviewSize, PreviewSize, "", MainWindow};
   if (plat::createWindow(d)) {
-    plat::ControlDesc c{};
-    c.window = PreviewWindow;
-    c.id = PreviewImageControl;
-    c.kind = plat::CtlImage;
-    c.width = c.height = PreviewSize;
-    plat::createControl(c);
+    placeControl(PreviewWindow, PreviewImageControl, plat::CtlImage, 0, 0, PreviewSize, PreviewSize,
+                 std::string());
     if (image) plat::setControlPicture(PreviewWindow, PreviewImageControl, image);
     plat::addShortcut(PreviewWindow, plat::KeyEscape, 0, PreviewCloseKey);
     plat::showWindow(PreviewWindow, 1, 1);
     for (int done = 0; !done;) {
       plat::Event ev{};
       if (!plat::waitEvent(ev, -1)) continue;
-      keepPostedStates(ev);
+      serveBackgroundEvent(ev);
       done = ev.window == PreviewWindow &&
              (ev.type == plat::EventClose ||
               (ev.type == plat::EventMenu && ev.control == PreviewCloseKey));

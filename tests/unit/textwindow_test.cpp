@@ -57,7 +57,7 @@ TEST_F(FittedLabel, WidthModeKeepsTheHeight) {
 }
 #endif
 
-TEST(InfoTopics, SpecsFollowTheMenuCommand) {
+TEST(InfoTopics, DescriptionsFollowTheMenuCommand) {
   struct Case {
     int command, parent, width, height, centred, resizable;
     const char* title;
@@ -71,8 +71,8 @@ TEST(InfoTopics, SpecsFollowTheMenuCommand) {
       {104, 194, 245, 150, 1, 0, ""},
   };
   for (const Case& c : cases) {
-    TextWindowSpec s{};
-    ASSERT_EQ(infoTopicSpec(c.command, s), 1) << c.command;
+    TextWindowDesc s{};
+    ASSERT_EQ(infoTopicDesc(c.command, s), 1) << c.command;
     EXPECT_EQ(s.parentWindow, c.parent) << c.command;
     EXPECT_EQ(s.textWidth, c.width) << c.command;
     EXPECT_EQ(s.textHeight, c.height) << c.command;
@@ -80,23 +80,23 @@ TEST(InfoTopics, SpecsFollowTheMenuCommand) {
     EXPECT_EQ(s.resizable, c.resizable) << c.command;
     EXPECT_EQ(s.title, c.title) << c.command;
   }
-  TextWindowSpec s{};
-  EXPECT_EQ(infoTopicSpec(76, s), 0);
-  EXPECT_EQ(infoTopicSpec(101, s), 0);
+  TextWindowDesc s{};
+  EXPECT_EQ(infoTopicDesc(76, s), 0);
+  EXPECT_EQ(infoTopicDesc(101, s), 0);
 }
 
 TEST(InfoTopics, BodiesAreBuiltFromTheTables) {
-  TextWindowSpec help3{}, about{};
-  infoTopicSpec(74, help3);
+  TextWindowDesc help3{}, about{};
+  infoTopicDesc(74, help3);
   EXPECT_EQ(help3.body, "- " + catalogText(165) + "\r\n\r\n- " + catalogText(166) + "\r\n\r\n- " +
                             catalogText(167) + "\r\n");
-  infoTopicSpec(104, about);
+  infoTopicDesc(104, about);
   EXPECT_EQ(about.body, programText(0) + " " + programText(4) + "\r\n\r\n" + programText(13) +
                             "\r\n" + programText(14) + "\r\n\r\nWebsite:" + programText(11) +
                             "\r\nEmail: " + programText(10) + "\r\n\r\n" + catalogText(136) +
                             "\r\n");
-  TextWindowSpec help1{};
-  infoTopicSpec(72, help1);
+  TextWindowDesc help1{};
+  infoTopicDesc(72, help1);
   EXPECT_NE(help1.body.find(catalogText(157) + "\r\n\r\n\r\n" + catalogText(158) + "\r\n"),
             std::string::npos)
       << "two blank lines before the last entry";
