@@ -275,6 +275,9 @@ TEST(Countdown, AStopRightAfterTheStartIsNotLost) {
     SCOPED_TRACE(round);
     p.send("key 194 return");
     p.send("key 194 return");
+    // The keys go to the display window's thread; the query is answered by
+    // the main thread, which could otherwise answer before they are handled.
+    p.send("wait idle");
     std::string timer = p.timer();
     for (int i = 0; i < 40 && timer.find("running=0") == std::string::npos; ++i) {
       p.send("pause 100ms");
