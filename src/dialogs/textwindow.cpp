@@ -100,7 +100,7 @@ void showTextWindow(const TextWindowDesc& content) {
   }
   closeDialogWindow(window);
   if (parent) plat::enableWindow(parent, 1);
-  infoDialogOpen = 0;
+  endTrayQuiet(infoDialogOpen);
 }
 
 int infoTopicDesc(int command, TextWindowDesc& content) {
@@ -201,6 +201,6 @@ int showAgreement(int firstRun, int caller) {
     }
   }
   closeDialogWindow(window);
-  agreementDialogOpen = 0;
+  endTrayQuiet(agreementDialogOpen);
   return result;
 }

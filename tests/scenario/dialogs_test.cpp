@@ -302,6 +302,9 @@ TEST(TextWindow, TheTrayIgnoresClicksMeanwhile) {
     p.send("wait idle");
     EXPECT_NE(p.timer().find("running=0"), std::string::npos) << o.open << ": the click is ignored";
   }
+  // A click in the very millisecond the window closed counts as one made
+  // while it was open; the user's next click comes later.
+  p.send("clock skip 10ms");
   p.send("tray middle");
   p.send("wait idle");
   EXPECT_NE(p.timer().find("running=1"), std::string::npos) << "afterwards the icon answers again";

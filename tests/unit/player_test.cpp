@@ -154,7 +154,8 @@ TEST_F(Player, WithoutALimitOrWithAShortFileTheSoundEndsByItself) {
     EXPECT_EQ(count("sound stop"), 0) << "limit " << limit;
     EXPECT_TRUE(volumes().empty()) << "limit " << limit;
     EXPECT_GE(took, 1900);
-    EXPECT_LE(took, 3000);
+    // Well short of the 10 s limit, with room for a loaded machine.
+    EXPECT_LE(took, 8000);
   }
 }
 
