@@ -128,6 +128,7 @@ check "a left click brings the dial to the front" above "$dial" "${cover:-0}"
 # A middle click starts the countdown.
 clock="^[0-9][0-9]:[0-9][0-9]:[0-9][0-9] - $title\$"
 started=$(now)
+startedAt=$(date +%s)
 hostCall SecondaryActivate
 # NOTE: within a few seconds; a tray icon that asks for attention while the
 # start balloon shows (Qt's does for 10 s) shows the balloon's text instead.
@@ -136,7 +137,15 @@ first=$(shown "$host/tooltip")
 echo "  tooltip after $(since "$started") s: $first"
 check "a middle click starts a countdown: the tooltip is the remaining time and the title" \
   grep -q "$clock" <<<"$first"
-target=$(date -d "@$(($(date +%s) + $(seconds "$first")))" +%H:%M)
+# The countdown ends at a whole minute; the balloon names it and the whole
+# minutes to it from the minute it started in (the one of the click, or the
+# next when the click came at the end of a minute).
+readAt=$(date +%s)
+target=$(((readAt + $(seconds "$first")) / 60 * 60))
+balloons=()
+for at in "$startedAt" "$readAt"; do
+  balloons+=("Alarm in $(((target - at / 60 * 60) / 60)) min ($(date -d "@$target" +%H:%M))")
+done
 waitFor 10 'test "$(shown "$host/tooltip")" != "$first"'
 later=$(shown "$host/tooltip")
 echo "  then: $later"
@@ -150,8 +159,8 @@ echo "  notifications: $(shown "$host/notifications")"
 check "the start balloon reaches the notification server with its text" "$python" -c '
 import json, sys
 shown = [json.loads(line) for line in open(sys.argv[1], encoding="utf-8")]
-want = {"app": "tallbell", "summary": sys.argv[2], "body": "Alarm in 5 min (%s)" % sys.argv[3]}
-sys.exit(0 if shown == [want] else 1)' "$host/notifications" "$title" "$target"
+wanted = [[{"app": "tallbell", "summary": sys.argv[2], "body": body}] for body in sys.argv[3:]]
+sys.exit(0 if shown in wanted else 1)' "$host/notifications" "$title" "${balloons[@]}"
 
 hostCall SecondaryActivate
 waitFor 10 'test "$(shown "$host/tooltip")" = "$title"'
