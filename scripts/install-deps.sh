@@ -31,6 +31,9 @@ packages=(
   # the Linux desktop program (Qt 6 Widgets and D-Bus, PulseAudio) and its
   # checks on a virtual X display: a tray host, XTest input, window dumps
   qt6-base-dev qt6-qpa-plugins libpulse-dev trayer xdotool x11-apps
+  # the StatusNotifierItem tray check's own tray host and notification
+  # server, on GLib's D-Bus through Python, and its session bus
+  python3-gi dbus-daemon
   # its media layer: GStreamer with the base and good plugins and PulseAudio output
   libgstreamer1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio
 )

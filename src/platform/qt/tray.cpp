@@ -1,6 +1,11 @@
 // The notification-area icon on Qt: QSystemTrayIcon (StatusNotifierItem where
 // the desktop has a watcher, the XEmbed tray otherwise). Clicks become
-// EventTray of the owner window's thread.
+// EventTray of the owner window's thread. Balloons are desktop notifications
+// where the session has a notification server.
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QSystemTrayIcon>
 
 #include <map>
@@ -21,6 +26,32 @@ int trayEventOf(QSystemTrayIcon::ActivationReason reason) {
     case QSystemTrayIcon::MiddleClick: return plat::TrayMiddleDown;
     default: return 0;
   }
+}
+
+const QString notifications = QStringLiteral("org.freedesktop.Notifications");
+
+// Whether the session bus has a notification server, running or startable.
+bool haveNotificationServer() {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected() || !bus.interface()) return false;
+  if (bus.interface()->isServiceRegistered(notifications).value()) return true;
+  return bus.interface()->activatableServiceNames().value().contains(notifications);
+}
+
+// Sends the balloon to the notification server without waiting for it.
+void notify(const QString& title, const QString& text, int balloonIcon) {
+  QString icon;
+  if (balloonIcon == plat::BalloonInfo) icon = QStringLiteral("dialog-information");
+  else if (balloonIcon == plat::BalloonWarning) icon = QStringLiteral("dialog-warning");
+  else if (balloonIcon == plat::BalloonError) icon = QStringLiteral("dialog-error");
+  QDBusMessage m = QDBusMessage::createMethodCall(
+      notifications, QStringLiteral("/org/freedesktop/Notifications"), notifications,
+      QStringLiteral("Notify"));
+  QVariantMap hints;
+  hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("tallbell"));
+  m << QCoreApplication::applicationName() << uint(0) << icon << title << text << QStringList()
+    << hints << int(-1);
+  QDBusConnection::sessionBus().send(m);
 }
 
 template <typename F>
@@ -81,11 +112,23 @@ void setTrayTooltip(int icon, const std::string& text) {
   withIcon(icon, [&](QSystemTrayIcon* i) { i->setToolTip(t); });
 }
 
+// NOTE: QSystemTrayIcon::showMessage on a StatusNotifierItem also marks the
+// icon as needing attention for the balloon's time: panels then show the
+// balloon's text as the tooltip and an attention icon in place of the
+// program's image (a countdown's first seconds would show neither its time
+// nor its running image). So a balloon goes to the notification server
+// itself whenever there is one; Qt's own balloon by the icon serves where
+// there is none.
 int showTrayBalloon(int icon, const std::string& title, const std::string& text, int balloonIcon,
                     int realtime) {
   (void)realtime;
   int ok = 0;
   withIcon(icon, [&](QSystemTrayIcon* t) {
+    if (haveNotificationServer()) {
+      notify(QString::fromStdString(title), QString::fromStdString(text), balloonIcon);
+      ok = 1;
+      return;
+    }
     if (!QSystemTrayIcon::supportsMessages() || !QSystemTrayIcon::isSystemTrayAvailable()) return;
     QSystemTrayIcon::MessageIcon kind = QSystemTrayIcon::NoIcon;
     if (balloonIcon == BalloonInfo) kind = QSystemTrayIcon::Information;
