@@ -35,5 +35,11 @@ void setSignal(Signal* s);
 void resetSignal(Signal* s);
 // Waits until the signal is set or ms passed (ms < 0: no time-out); returns 1 when set.
 int waitSignal(Signal* s, int ms);
+// Waits until the signal is set or the local wall clock shows `due` (its
+// millisecond ignored); returns 1 when set. Where the system keeps such a
+// wait right across changes of the wall clock (a clock set, a daylight-saving
+// change) it ends at `due`; elsewhere it ends after pollMs at the latest. It
+// may also end earlier, so the caller looks at the clock again after it.
+int waitSignalOrLocalTime(Signal* s, const LocalTime& due, int pollMs);
 
 }  // namespace plat

@@ -113,8 +113,11 @@ int startStop() {
   return 1;
 }
 
-// Sets targetReached once the wall clock reaches the target.
-static void clockWatch() {
+// Sets targetReached once the wall clock reaches the target. Ends when
+// `cycleOver` is set: the countdown's thread sets it when the cycle ends,
+// whoever ended it, so a watch never outlives its cycle. Without a signal it
+// looks every 50 ms.
+static void clockWatch(plat::Signal* cycleOver) {
   for (;;) {
     if (dateNow() >= targetTime) {
       targetReached = 1;
@@ -122,7 +125,8 @@ static void clockWatch() {
       return;
     }
     if (stopRequested) return;
-    plat::sleepMs(50);
+    if (!cycleOver) plat::sleepMs(50);
+    else if (plat::waitSignalOrLocalTime(cycleOver, dateToLocalTime(targetTime), 50)) return;
   }
 }
 
@@ -187,7 +191,11 @@ static void runCountdown() {
   setTrayState(TrayRunning);
 
   for (;;) {
-    plat::startThread(clockWatch);
+    // Shared with the clock watch, which may end first (at the target).
+    const std::shared_ptr<plat::Signal> cycleOver(plat::createSignal(), [](plat::Signal* s) {
+      if (s) plat::destroySignal(s);
+    });
+    plat::startThread([cycleOver] { clockWatch(cycleOver.get()); });
     plat::startThread(runWakeTimer);
     if (currentValue(&TimerSettings::notifyFlags) & NotifyStart) {
       const std::string minutes = plat::controlText(QuickPanel, MinutesField);
@@ -214,6 +222,7 @@ static void runCountdown() {
       const uint64_t next = lastTick + 1001;
       plat::waitSignal(wake, next > t ? static_cast<int>(next - t) : 0);
     }
+    if (cycleOver) plat::setSignal(cycleOver.get());
     if (targetReached && !stopRequested) {
       setTrayText(catalogText(195));
       sendProgress(taskbar, 100);

@@ -34,32 +34,39 @@ def thread_switches(pid):
     return out
 
 
-def cpu_seconds(pid):
+def thread_cpu(pid):
     # The scheduler's own run time of every thread, in nanoseconds: exact,
     # where the tick-based figures of /proc/PID/stat count whole 10 ms ticks.
-    total = 0
+    out = {}
     for tid in os.listdir(f"/proc/{pid}/task"):
         try:
             with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
-                total += int(f.read().split()[0])
+                out[tid] = int(f.read().split()[0])
         except OSError:
             continue
-    return total / 1e9
+    return out
+
+
+def cpu_seconds(pid):
+    return sum(thread_cpu(pid).values()) / 1e9
 
 
 def measure(pid, seconds, label):
-    before, cpu0, t0 = thread_switches(pid), cpu_seconds(pid), time.monotonic()
+    before, cpu0, t0 = thread_switches(pid), thread_cpu(pid), time.monotonic()
     time.sleep(seconds)
-    after, cpu1, t1 = thread_switches(pid), cpu_seconds(pid), time.monotonic()
+    after, cpu1, t1 = thread_switches(pid), thread_cpu(pid), time.monotonic()
     span = t1 - t0
-    print(f"{label}: {span:.1f} s, CPU {100 * (cpu1 - cpu0) / span:.3f} % of one core")
+    # Threads that ended during the phase are left out of both sums.
+    used = sum(cpu1[t] - cpu0.get(t, 0) for t in cpu1)
+    print(f"{label}: {span:.1f} s, CPU {100 * used / 1e9 / span:.3f} % of one core")
     total = 0.0
     for tid in sorted(after, key=int):
         if tid not in before:
             continue
         rate = (after[tid][1] - before[tid][1]) / span
+        share = 100 * (cpu1.get(tid, 0) - cpu0.get(tid, 0)) / 1e9 / span
         total += rate
-        print(f"  thread {tid:>7} {after[tid][0]:<16} {rate:8.2f} wake-ups/s")
+        print(f"  thread {tid:>7} {after[tid][0]:<16} {rate:8.2f} wake-ups/s {share:7.3f} %")
     print(f"  all threads {total:.2f} wake-ups/s")
 
 

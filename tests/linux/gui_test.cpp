@@ -206,6 +206,70 @@ TEST(QtPower, TheWakeTimerFiresAtItsTimeOrCannotWake) {
   plat::closeWakeTimer(t);
 }
 
+// The clock watch's wait ends at the local second it waits for, not before,
+// and at once when its signal is set, however far that second is.
+TEST(QtClock, TheLocalTimeWaitEndsAtItsSecondOrWhenSet) {
+  plat::Signal* s = plat::createSignal();
+  const time_t dueAt = time(nullptr) + 1;
+  tm local{};
+  localtime_r(&dueAt, &local);
+  const plat::LocalTime due{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                            local.tm_min, local.tm_sec, 0};
+  EXPECT_EQ(plat::waitSignalOrLocalTime(s, due, 50), 0);
+  // time() reads a coarse clock that may lag a few milliseconds behind.
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  EXPECT_GE(now.tv_sec, dueAt);
+
+  const uint64_t start = plat::tickCount();
+  plat::startThread([s] {
+    plat::sleepMs(100);
+    plat::setSignal(s);
+  });
+  EXPECT_EQ(plat::waitSignalOrLocalTime(s, localTimeIn(3600 * 1000), 50), 1);
+  EXPECT_LT(plat::tickCount() - start, 60000u);
+  plat::destroySignal(s);
+}
+
+// Local time jumps where the UTC offset changes, so a wait never reaches past
+// the next change; in a zone that moves its clocks (a POSIX rule, which needs
+// no time-zone database).
+TEST(QtClock, LocalTimeDeadlinesStopAtTheNextChangeOfTheOffset) {
+  const char* old = std::getenv("TZ");
+  const std::string saved = old ? old : "";
+  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+  tzset();
+  auto utc = [](int month, int day, int hour, int minute) {
+    tm t{};
+    t.tm_year = 2026 - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    return timegm(&t);
+  };
+  const struct {
+    time_t now;
+    plat::LocalTime due;
+    time_t deadline;
+    const char* what;
+  } cases[] = {
+      {utc(6, 1, 8, 0), {2026, 6, 1, 10, 0, 10, 0}, utc(6, 1, 8, 0) + 10, "ten seconds ahead"},
+      {utc(6, 1, 8, 0), {2026, 6, 1, 9, 59, 0, 0}, utc(6, 1, 8, 0), "a second already past"},
+      {utc(6, 1, 8, 0), {2026, 6, 1, 15, 0, 0, 0}, utc(6, 1, 9, 0), "five hours ahead: one hour"},
+      // 01:30 CET; at 01:00 UTC the clocks go from 02:00 to 03:00.
+      {utc(3, 29, 0, 30), {2026, 3, 29, 3, 15, 0, 0}, utc(3, 29, 1, 0), "spring: the jump"},
+      {utc(3, 29, 1, 0), {2026, 3, 29, 3, 15, 0, 0}, utc(3, 29, 1, 15), "spring: after it"},
+      // 02:30 CEST; 02:45 comes first in summer time, before the clocks go back.
+      {utc(10, 25, 0, 30), {2026, 10, 25, 2, 45, 0, 0}, utc(10, 25, 0, 45), "autumn"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(qtb::localTimeDeadline(c.now, c.due), c.deadline) << c.what;
+  if (old) setenv("TZ", saved.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
+}
+
 // Without a system bus (the check's environment names none) the power
 // requests are refused at once.
 TEST(QtPower, WithoutLogindPowerRequestsAreRefused) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/common/localtm.h"
 #include "platform/headless/internal.h"
 
 namespace headless {
@@ -197,6 +198,23 @@ int waitSignal(Signal* s, int ms) {
   const bool set = headless::waitUntil(lock, deadline, [s] { return s->set; }, w);
   s->waiters.erase(&w);
   return set ? 1 : 0;
+}
+
+// The scripted clock wakes every sleeper when it is set, skipped or sped up,
+// so the wait ends exactly when the wall clock reaches the due second.
+int waitSignalOrLocalTime(Signal* s, const LocalTime& due, int) {
+  std::tm d = plat::brokenDownTime(due);
+  const int64_t dueMs = static_cast<int64_t>(timegm(&d)) * 1000;
+  std::unique_lock<std::mutex> lock(headless::clockMutex);
+  headless::Waiter& w = headless::threadWaiter();
+  s->waiters.insert(&w);
+  auto ready = [s, dueMs] { return s->set || headless::wallClockLocked() >= dueMs; };
+  // A clock set back makes the tick deadline come early; the loop then works
+  // out the rest again.
+  while (!ready())
+    headless::waitUntil(lock, headless::ticksLocked() + (dueMs - headless::wallClockLocked()), ready, w);
+  s->waiters.erase(&w);
+  return s->set ? 1 : 0;
 }
 
 }  // namespace plat

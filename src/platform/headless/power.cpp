@@ -11,6 +11,7 @@
 #include <ctime>
 #include <set>
 
+#include "platform/common/localtm.h"
 #include "platform/headless/internal.h"
 
 namespace plat {
@@ -111,13 +112,7 @@ WakeTimer* createWakeTimer(const std::string& name) {
 
 int setWakeTimer(WakeTimer* t, const LocalTime& due) {
   if (headless::wakeUnsupported) return -1;
-  std::tm tm{};
-  tm.tm_year = due.year - 1900;
-  tm.tm_mon = due.month - 1;
-  tm.tm_mday = due.day;
-  tm.tm_hour = due.hour;
-  tm.tm_min = due.minute;
-  tm.tm_sec = due.second;
+  std::tm tm = plat::brokenDownTime(due);
   const int64_t ms = static_cast<int64_t>(timegm(&tm)) * 1000 + due.millisecond;
   char text[32];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", due.year, due.month, due.day,

@@ -6,11 +6,52 @@
 #include <sys/time.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <utility>
+
+#include "platform/common/localtm.h"
+#include "platform/qt/internal.h"
+
+namespace qtb {
+
+namespace {
+
+long utcOffsetAt(time_t t) {
+  tm l{};
+  localtime_r(&t, &l);
+  return l.tm_gmtoff;
+}
+
+}  // namespace
+
+time_t localTimeDeadline(time_t now, const plat::LocalTime& due) {
+  tm local{};
+  localtime_r(&now, &local);
+  const long offset = local.tm_gmtoff;  // timegm below overwrites it
+  tm d = plat::brokenDownTime(due);
+  // Local seconds to go, both dates read as if they were UTC.
+  const time_t left = timegm(&d) - timegm(&local);
+  if (left <= 0) return now;
+  // At most an hour at a time, so that two changes of the offset never fall
+  // into one wait.
+  time_t end = now + std::min<time_t>(left, 3600);
+  if (utcOffsetAt(end) != offset) {
+    // The first second with the new offset: the local time jumps there.
+    time_t unchanged = now;
+    while (end - unchanged > 1) {
+      const time_t mid = unchanged + (end - unchanged) / 2;
+      if (utcOffsetAt(mid) == offset) unchanged = mid;
+      else end = mid;
+    }
+  }
+  return end;
+}
+
+}  // namespace qtb
 
 namespace plat {
 
@@ -94,6 +135,21 @@ int waitSignal(Signal* s, int ms) {
   std::unique_lock<std::mutex> lock(s->mutex);
   if (ms < 0) s->cv.wait(lock, [s] { return s->set; });
   else s->cv.wait_for(lock, std::chrono::milliseconds(ms), [s] { return s->set; });
+  return s->set ? 1 : 0;
+}
+
+// NOTE: the wait is on an absolute CLOCK_REALTIME deadline (a futex wait with
+// FUTEX_CLOCK_REALTIME under the condition variable), which the kernel keeps
+// right when the clock is set, and which expires at once after a resume that
+// passed it. The local time also moves at a change of the UTC offset, so the
+// deadline never lies past the next change.
+int waitSignalOrLocalTime(Signal* s, const LocalTime& due, int) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const auto deadline =
+      std::chrono::system_clock::from_time_t(qtb::localTimeDeadline(now.tv_sec, due));
+  std::unique_lock<std::mutex> lock(s->mutex);
+  s->cv.wait_until(lock, deadline, [s] { return s->set; });
   return s->set ? 1 : 0;
 }
 

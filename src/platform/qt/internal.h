@@ -10,6 +10,7 @@
 // so that the order of effects is visible to ThreadSanitizer as well.
 #pragma once
 #include <condition_variable>
+#include <ctime>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -17,6 +18,9 @@
 #include <utility>
 #include <vector>
 
+#include <ctime>
+
+#include "platform/clock.h"
 #include "platform/gui.h"
 
 class QWidget;
@@ -26,6 +30,11 @@ class QIcon;
 class QImage;
 
 namespace qtb {
+
+// The first moment (UTC seconds) at or after `now` when the local wall clock
+// may show `due`: that moment itself, or the next change of the UTC offset
+// before it, or an hour on; `now` when `due` has come.
+time_t localTimeDeadline(time_t now, const plat::LocalTime& due);
 
 // The events of one program thread, filled by the GUI thread.
 struct EventQueue {

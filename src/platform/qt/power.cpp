@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <ctime>
 
+#include "platform/common/localtm.h"
 #include "platform/power.h"
 #include "platform/qt/internal.h"
 
@@ -58,13 +59,7 @@ WakeTimer* createWakeTimer(const std::string&) {
 
 int setWakeTimer(WakeTimer* t, const LocalTime& due) {
   if (!t) return 0;
-  std::tm tm{};
-  tm.tm_year = due.year - 1900;
-  tm.tm_mon = due.month - 1;
-  tm.tm_mday = due.day;
-  tm.tm_hour = due.hour;
-  tm.tm_min = due.minute;
-  tm.tm_sec = due.second;
+  std::tm tm = plat::brokenDownTime(due);
   tm.tm_isdst = -1;
   const time_t when = std::mktime(&tm);
   if (when == static_cast<time_t>(-1)) return 0;

@@ -87,4 +87,10 @@ int waitSignal(Signal* s, int ms) {
   return WaitForSingleObject(s->event, timeout) == WAIT_OBJECT_0 ? 1 : 0;
 }
 
+// NOTE: a relative wait does not follow a change of the system time, so the
+// wall clock is looked at again every pollMs.
+int waitSignalOrLocalTime(Signal* s, const LocalTime&, int pollMs) {
+  return waitSignal(s, pollMs < 0 ? 0 : pollMs);
+}
+
 }  // namespace plat
