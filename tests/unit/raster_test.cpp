@@ -541,6 +541,32 @@ TEST(Raster, CheckerColumnsAndRowAlternation) {
 
 // ---- Whole images --------------------------------------------------------
 
+// Every alpha with every channel value, in all three channel places, against
+// the rule worked out anew: the nearest integer to c * (a / 255) in single
+// precision, halves to even.
+TEST(Raster, PremultiplyGivesTheRuleForEveryAlphaAndChannel) {
+  Img im(256, 256);
+  for (uint32_t a = 0; a < 256; ++a)
+    for (uint32_t c = 0; c < 256; ++c)
+      im.at(static_cast<int>(c), static_cast<int>(a)) =
+          (a << 24) | (c << 16) | (((c + 85) & 0xFF) << 8) | ((c * 7) & 0xFF);
+  ASSERT_EQ(premultiplyImage(im), 1);
+  auto rule = [](uint32_t v, uint32_t a) {
+    if (a == 255) return v;
+    const float q = static_cast<float>(a) / 255.0f;
+    return static_cast<uint32_t>(std::nearbyint(static_cast<float>(v) * q));
+  };
+  int wrong = 0;
+  for (uint32_t a = 0; a < 256; ++a)
+    for (uint32_t c = 0; c < 256; ++c) {
+      const uint32_t want = (a << 24) | (rule(c, a) << 16) | (rule((c + 85) & 0xFF, a) << 8) |
+                            rule((c * 7) & 0xFF, a);
+      if (im.at(static_cast<int>(c), static_cast<int>(a)) != want && ++wrong <= 5)
+        ADD_FAILURE() << "alpha " << a << " channel " << c;
+    }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST(Raster, PremultiplyUsesTableAndSkipsOpaque) {
   Img im(4, 1);
   im.at(0, 0) = 0x800064FFu;  // alpha 128, red 255, green 100, blue 0

@@ -1280,19 +1280,38 @@ void fillChecker(int image, int x, int y, int w, int h, int cell, uint32_t colou
   }
 }
 
+namespace {
+
+// rnd(c * q[a]) for every channel c and alpha a (q[a] = a / 255 in single
+// precision), worked out once: a frame of the dial is premultiplied every
+// second, and most of its pixels lie on a few alphas.
+struct PremultiplyTable {
+  uint8_t value[256][256];
+  PremultiplyTable() {
+    for (int a = 0; a < 256; ++a) {
+      const float q = static_cast<float>(a) / 255.0f;
+      for (int c = 0; c < 256; ++c)
+        value[a][c] = static_cast<uint8_t>(raster::rnd(static_cast<float>(c) * q));
+    }
+  }
+};
+
+}  // namespace
+
 int premultiplyImage(int image) {
   Image* im = raster::lookup(image);
   if (!im || im->bits != 32) return 0;
-  float q[256];
-  for (int a = 0; a < 256; ++a) q[a] = static_cast<float>(a) / 255.0f;
+  static const PremultiplyTable table;
   for (uint32_t& px : im->pixels) {
     const uint32_t a = px >> 24;
     if (a == 255) continue;
-    uint32_t out = a << 24;
-    for (int shift = 0; shift < 24; shift += 8)
-      out |= static_cast<uint32_t>(raster::rnd(static_cast<float>(raster::channel(px, shift)) * q[a]))
-             << shift;
-    px = out;
+    if (a == 0) {
+      px = 0;
+      continue;
+    }
+    const uint8_t* row = table.value[a];
+    px = (a << 24) | (static_cast<uint32_t>(row[(px >> 16) & 0xFF]) << 16) |
+         (static_cast<uint32_t>(row[(px >> 8) & 0xFF]) << 8) | row[px & 0xFF];
   }
   return 1;
 }

@@ -211,8 +211,10 @@ int waitSignalOrLocalTime(Signal* s, const LocalTime& due, int) {
   auto ready = [s, dueMs] { return s->set || headless::wallClockLocked() >= dueMs; };
   // A clock set back makes the tick deadline come early; the loop then works
   // out the rest again.
-  while (!ready())
-    headless::waitUntil(lock, headless::ticksLocked() + (dueMs - headless::wallClockLocked()), ready, w);
+  while (!ready()) {
+    const int64_t left = dueMs - headless::wallClockLocked();
+    headless::waitUntil(lock, headless::ticksLocked() + left, ready, w);
+  }
   s->waiters.erase(&w);
   return s->set ? 1 : 0;
 }

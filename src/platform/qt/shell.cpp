@@ -98,19 +98,27 @@ std::string shortcutFileExtension() { return ".desktop"; }
 struct Taskbar {
   uint64_t completed = 0, total = 0;
   int state = TaskbarNoProgress;
+  // What the last signal said (-1: nothing sent yet); the countdown sends
+  // its progress every second, and it changes far less often.
+  double sentProgress = -1;
+  int sentShown = -1;
 };
 
 namespace {
 
-void sendProgress(const Taskbar& t) {
+void sendProgress(Taskbar& t) {
+  const int shown = t.state != TaskbarNoProgress && t.total > 0;
+  const double progress =
+      shown ? static_cast<double>(t.completed) / static_cast<double>(t.total) : 0.0;
+  if (shown == t.sentShown && progress == t.sentProgress) return;
+  t.sentShown = shown;
+  t.sentProgress = progress;
   qtb::onGui([&] {
     QDBusMessage m = QDBusMessage::createSignal(QStringLiteral("/org/tallbell/Tallbell"),
                                                 QStringLiteral("com.canonical.Unity.LauncherEntry"),
                                                 QStringLiteral("Update"));
     QVariantMap props;
-    const int shown = t.state != TaskbarNoProgress && t.total > 0;
-    props.insert(QStringLiteral("progress"),
-                 shown ? static_cast<double>(t.completed) / static_cast<double>(t.total) : 0.0);
+    props.insert(QStringLiteral("progress"), progress);
     props.insert(QStringLiteral("progress-visible"), shown != 0);
     m << QStringLiteral("application://tallbell.desktop") << props;
     QDBusConnection::sessionBus().send(m);

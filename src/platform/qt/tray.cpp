@@ -9,6 +9,8 @@
 #include <QSystemTrayIcon>
 
 #include <map>
+#include <mutex>
+#include <set>
 
 #include "platform/tray.h"
 #include "platform/qt/internal.h"
@@ -16,6 +18,10 @@
 namespace {
 
 std::map<int, QSystemTrayIcon*> icons;  // GUI thread only
+// The numbers of the icons in `icons`, for trayIconExists, which the
+// countdown asks every second: answered without a trip to the GUI thread.
+std::mutex existingMutex;
+std::set<int> existing;
 
 // The tray event of an activation, or 0.
 int trayEventOf(QSystemTrayIcon::ActivationReason reason) {
@@ -81,6 +87,10 @@ int addTrayIcon(int window, int icon, int image) {
                        if (kind) qtb::queueWindowEvent(window, EventTray, icon, kind);
                      });
     icons[icon] = t;
+    {
+      std::lock_guard<std::mutex> g(existingMutex);
+      existing.insert(icon);
+    }
     t->show();
     ok = QSystemTrayIcon::isSystemTrayAvailable() ? 1 : 0;
   });
@@ -93,13 +103,14 @@ void removeTrayIcon(int icon) {
     if (it == icons.end()) return;
     delete it->second;
     icons.erase(it);
+    std::lock_guard<std::mutex> g(existingMutex);
+    existing.erase(icon);
   });
 }
 
 int trayIconExists(int icon) {
-  int yes = 0;
-  withIcon(icon, [&](QSystemTrayIcon*) { yes = 1; });
-  return yes;
+  std::lock_guard<std::mutex> g(existingMutex);
+  return existing.count(icon) ? 1 : 0;
 }
 
 void setTrayImage(int icon, int image) {
