@@ -14,7 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QCheckBox>
-#include <QRegularExpressionValidator>
+#include <QValidator>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStyle>
@@ -131,10 +131,30 @@ QWidget* pageWidget(int window, int tabs, int page) {
 // digits only for digit entries, at most maxLength characters.
 // NOTE: QLineEdit's own maxLength would also cut the texts the program sets;
 // a validator applies to typing only.
+// (A validator of its own rather than a regular expression: the expression
+// engine would be loaded for this alone.)
+class EntryLimit : public QValidator {
+ public:
+  EntryLimit(int digits, int maxLength, QObject* parent)
+      : QValidator(parent), digits_(digits), maxLength_(maxLength) {}
+  State validate(QString& input, int&) const override {
+    int characters = 0;
+    for (int i = 0; i < input.size(); ++i) {
+      const QChar c = input[i];
+      if (c.isLowSurrogate() && i > 0 && input[i - 1].isHighSurrogate()) continue;
+      if (digits_ ? (c < QLatin1Char('0') || c > QLatin1Char('9')) : c == QLatin1Char('\n'))
+        return Invalid;
+      ++characters;
+    }
+    return maxLength_ > 0 && characters > maxLength_ ? Invalid : Acceptable;
+  }
+
+ private:
+  int digits_, maxLength_;
+};
+
 void limitEntry(QLineEdit* e, int digits, int maxLength) {
-  QString pattern = digits ? QStringLiteral("[0-9]") : QStringLiteral(".");
-  pattern += maxLength > 0 ? QStringLiteral("{0,%1}").arg(maxLength) : QStringLiteral("*");
-  e->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), e));
+  e->setValidator(new EntryLimit(digits, maxLength, e));
 }
 
 // A label's text as Windows shows it: "&&" is one "&", a single "&" only

@@ -4,6 +4,7 @@
 // (mode), setaudio (volume 0..1000) and close, with the Windows interface's
 // replies and error numbers. The extension list comes from the types that
 // the installed GStreamer elements can decode.
+#include <dlfcn.h>
 #include <gst/gst.h>
 
 #include <algorithm>
@@ -40,10 +41,55 @@ struct Media {
 std::mutex mediaMutex;  // guards the aliases
 std::map<std::string, Media> aliases;
 
+// NOTE: GStreamer is loaded with the first media file or extension list,
+// not at start: with the libraries it brings it would take a megabyte of a
+// program that mostly plays its own sounds.
+#define TALLBELL_GST_CALLS(X) \
+  X(gst_init_check) \
+  X(gst_filename_to_uri) \
+  X(gst_element_factory_make) \
+  X(g_object_set) \
+  X(g_free) \
+  X(gst_element_set_state) \
+  X(gst_element_get_state) \
+  X(gst_object_unref) \
+  X(gst_element_get_bus) \
+  X(gst_bus_pop_filtered) \
+  X(gst_mini_object_unref) \
+  X(gst_element_seek_simple) \
+  X(gst_element_factory_list_filter) \
+  X(gst_plugin_feature_list_free) \
+  X(gst_element_factory_list_get_elements) \
+  X(gst_type_find_factory_get_list) \
+  X(gst_type_find_factory_get_caps) \
+  X(gst_type_find_factory_get_extensions) \
+  X(gst_caps_is_any) \
+  X(gst_caps_get_size) \
+  X(gst_structure_get_name) \
+  X(gst_caps_get_structure)
+
+struct GstCalls {
+#define X(name) decltype(&::name) name = nullptr;
+  TALLBELL_GST_CALLS(X)
+#undef X
+};
+GstCalls gst;  // filled once by gstReady
+
 int gstReady() {
   static std::once_flag once;
   static int ready = 0;
-  std::call_once(once, [] { ready = gst_init_check(nullptr, nullptr, nullptr) ? 1 : 0; });
+  std::call_once(once, [] {
+    void* lib = dlopen("libgstreamer-1.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return;
+    // The GLib calls come from the libraries GStreamer itself brings.
+    bool all = true;
+#define X(name) \
+  gst.name = reinterpret_cast<decltype(&::name)>(dlsym(lib, #name)); \
+  all = all && gst.name;
+    TALLBELL_GST_CALLS(X)
+#undef X
+    ready = all && gst.gst_init_check(nullptr, nullptr, nullptr) ? 1 : 0;
+  });
   return ready;
 }
 
@@ -74,13 +120,13 @@ std::vector<std::string> words(const std::string& command) {
 
 // Takes the end or an error of the stream from the pipeline's bus (mediaMutex held).
 void takeBusMessages(Media& m) {
-  GstBus* bus = gst_element_get_bus(m.pipe);
-  while (GstMessage* msg = gst_bus_pop_filtered(bus, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR))) {
+  GstBus* bus = gst.gst_element_get_bus(m.pipe);
+  while (GstMessage* msg = gst.gst_bus_pop_filtered(bus, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR))) {
     m.mode = "stopped";
     m.atEnd = 1;
-    gst_message_unref(msg);
+    gst.gst_mini_object_unref(GST_MINI_OBJECT_CAST(msg));
   }
-  gst_object_unref(bus);
+  gst.gst_object_unref(bus);
 }
 
 // open "PATH" type TYPE alias NAME
@@ -92,21 +138,21 @@ int openMedia(const std::vector<std::string>& w) {
   if (alias.empty()) alias = lower(w[1]);
   if (aliases.count(alias)) return errDuplicateAlias;
   if (!gstReady()) return errDeviceNotInstalled;
-  gchar* uri = gst_filename_to_uri(w[1].c_str(), nullptr);
+  gchar* uri = gst.gst_filename_to_uri(w[1].c_str(), nullptr);
   if (!uri) return errInvalidFile;
-  GstElement* pipe = gst_element_factory_make("playbin", nullptr);
+  GstElement* pipe = gst.gst_element_factory_make("playbin", nullptr);
   if (!pipe) {
-    g_free(uri);
+    gst.g_free(uri);
     return errDeviceNotInstalled;
   }
   // Audio only: a video stream of the file is not shown.
-  g_object_set(pipe, "uri", uri, "flags", 0x2, nullptr);
-  g_free(uri);
-  GstStateChangeReturn r = gst_element_set_state(pipe, GST_STATE_PAUSED);
-  if (r == GST_STATE_CHANGE_ASYNC) r = gst_element_get_state(pipe, nullptr, nullptr, 5 * GST_SECOND);
+  gst.g_object_set(pipe, "uri", uri, "flags", 0x2, nullptr);
+  gst.g_free(uri);
+  GstStateChangeReturn r = gst.gst_element_set_state(pipe, GST_STATE_PAUSED);
+  if (r == GST_STATE_CHANGE_ASYNC) r = gst.gst_element_get_state(pipe, nullptr, nullptr, 5 * GST_SECOND);
   if (r == GST_STATE_CHANGE_FAILURE || r == GST_STATE_CHANGE_ASYNC) {
-    gst_element_set_state(pipe, GST_STATE_NULL);
-    gst_object_unref(pipe);
+    gst.gst_element_set_state(pipe, GST_STATE_NULL);
+    gst.gst_object_unref(pipe);
     return errInvalidFile;
   }
   Media& m = aliases[alias];
@@ -125,20 +171,20 @@ int command(const std::string& text, std::string& reply) {
   Media& m = it->second;
   takeBusMessages(m);
   if (verb == "close") {
-    gst_element_set_state(m.pipe, GST_STATE_NULL);
-    gst_object_unref(m.pipe);
+    gst.gst_element_set_state(m.pipe, GST_STATE_NULL);
+    gst.gst_object_unref(m.pipe);
     aliases.erase(it);
     return 0;
   }
   if (verb == "play" || verb == "resume") {
-    if (m.atEnd) gst_element_seek_simple(m.pipe, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, 0);
+    if (m.atEnd) gst.gst_element_seek_simple(m.pipe, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, 0);
     m.atEnd = 0;
-    if (gst_element_set_state(m.pipe, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) return errInvalidFile;
+    if (gst.gst_element_set_state(m.pipe, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) return errInvalidFile;
     m.mode = "playing";
     return 0;
   }
   if (verb == "pause" || verb == "stop") {
-    gst_element_set_state(m.pipe, GST_STATE_PAUSED);
+    gst.gst_element_set_state(m.pipe, GST_STATE_PAUSED);
     m.mode = verb == "pause" ? "paused" : "stopped";
     return 0;
   }
@@ -157,7 +203,7 @@ int command(const std::string& text, std::string& reply) {
     char* end = nullptr;
     const long v = std::strtol(w[4].c_str(), &end, 10);
     if (w[4].empty() || *end || v < 0 || v > 1000) return errOutOfRange;
-    g_object_set(m.pipe, "volume", static_cast<double>(v) / 1000.0, nullptr);
+    gst.g_object_set(m.pipe, "volume", static_cast<double>(v) / 1000.0, nullptr);
     return 0;
   }
   return errUnrecognisedCommand;
@@ -165,9 +211,9 @@ int command(const std::string& text, std::string& reply) {
 
 // 1 when an installed decoder, demuxer or parser accepts the caps.
 int decodable(GstCaps* caps, GList* elements) {
-  GList* fit = gst_element_factory_list_filter(elements, caps, GST_PAD_SINK, FALSE);
+  GList* fit = gst.gst_element_factory_list_filter(elements, caps, GST_PAD_SINK, FALSE);
   const int yes = fit != nullptr;
-  gst_plugin_feature_list_free(fit);
+  gst.gst_plugin_feature_list_free(fit);
   return yes;
 }
 
@@ -179,17 +225,17 @@ std::vector<std::pair<std::string, std::string>> gstreamerExtensions(int& found)
   std::vector<std::pair<std::string, std::string>> list;
   found = gstReady();
   if (!found) return list;
-  GList* elements = gst_element_factory_list_get_elements(
+  GList* elements = gst.gst_element_factory_list_get_elements(
       GST_ELEMENT_FACTORY_TYPE_DECODER | GST_ELEMENT_FACTORY_TYPE_DEMUXER | GST_ELEMENT_FACTORY_TYPE_PARSER,
       GST_RANK_MARGINAL);
   std::set<std::string> seen;
-  GList* finders = gst_type_find_factory_get_list();
+  GList* finders = gst.gst_type_find_factory_get_list();
   for (GList* f = finders; f; f = f->next) {
     auto* finder = static_cast<GstTypeFindFactory*>(f->data);
-    GstCaps* caps = gst_type_find_factory_get_caps(finder);
-    const gchar* const* exts = gst_type_find_factory_get_extensions(finder);
-    if (!caps || !exts || gst_caps_is_any(caps) || gst_caps_get_size(caps) == 0) continue;
-    const std::string name = gst_structure_get_name(gst_caps_get_structure(caps, 0));
+    GstCaps* caps = gst.gst_type_find_factory_get_caps(finder);
+    const gchar* const* exts = gst.gst_type_find_factory_get_extensions(finder);
+    if (!caps || !exts || gst.gst_caps_is_any(caps) || gst.gst_caps_get_size(caps) == 0) continue;
+    const std::string name = gst.gst_structure_get_name(gst.gst_caps_get_structure(caps, 0));
     // Sounds and the containers that carry them.
     const int sound = name.rfind("audio/", 0) == 0 || name == "application/ogg" ||
                       name == "video/quicktime" || name == "video/x-matroska" ||
@@ -204,8 +250,8 @@ std::vector<std::pair<std::string, std::string>> gstreamerExtensions(int& found)
       list.emplace_back(ext, type);
     }
   }
-  gst_plugin_feature_list_free(finders);
-  gst_plugin_feature_list_free(elements);
+  gst.gst_plugin_feature_list_free(finders);
+  gst.gst_plugin_feature_list_free(elements);
   std::sort(list.begin(), list.end());
   return list;
 }
