@@ -422,19 +422,23 @@ TEST(QtWindows, AClickThroughLayeredWindowLetsClicksReachTheWindowBelow) {
   plat::setWindowColour(82, 0x0000FF);
   plat::setLayeredAlpha(82, 128);
   plat::showWindow(81, 1, 0);
-  plat::showWindow(82, 1, 0);
-  plat::setTopmost(82, 1);  // as the alarm window does once shown
-  plat::sleepMs(300);
-  drain(50);
-  ASSERT_TRUE(xdotool("mousemove 150 160 click 1"));
-  std::vector<plat::Event> events = drain(300);
-  EXPECT_EQ(count(events, plat::EventLeftDown), 1);
-  for (const plat::Event& e : events)
-    if (e.type == plat::EventLeftDown) {
-      EXPECT_EQ(e.window, 81);
-      EXPECT_EQ(e.x, 50);
-      EXPECT_EQ(e.y, 60);
-    }
+  // The alarm window blinks: shown, made topmost, hidden and shown again.
+  for (int shown = 1; shown <= 2; ++shown) {
+    plat::showWindow(82, 1, 0);
+    plat::setTopmost(82, 1);  // as the alarm window does once shown
+    plat::sleepMs(300);
+    drain(50);
+    ASSERT_TRUE(xdotool("mousemove 150 160 click 1"));
+    std::vector<plat::Event> events = drain(300);
+    EXPECT_EQ(count(events, plat::EventLeftDown), 1) << "showing " << shown;
+    for (const plat::Event& e : events)
+      if (e.type == plat::EventLeftDown) {
+        EXPECT_EQ(e.window, 81) << "showing " << shown;
+        EXPECT_EQ(e.x, 50);
+        EXPECT_EQ(e.y, 60);
+      }
+    plat::showWindow(82, 0, 0);
+  }
   // The constant alpha is the window's opacity for the compositing manager.
   const std::string opacity =
       commandOutput("xprop -id $(xdotool search --name '^test 82$' | head -n1) _NET_WM_WINDOW_OPACITY");
