@@ -282,6 +282,21 @@ TEST(QtModal, MessageBoxesBlockTheirThreadUntilAnswered) {
   EXPECT_EQ(ok, 0);
 }
 
+TEST(QtModal, TheOwnerHasTheKeyboardAgainOnceARequesterCloses) {
+  ASSERT_EQ(plat::createWindow(windowDesc(31)), 1);
+  ASSERT_EQ(showActive(31), 1);
+  const std::string owner = commandOutput("xdotool search --name '^test 31$'");
+  std::string text;
+  whileTyping([&] { plat::inputBox(31, "T", "Name:", "", text); }, "x Return");
+  std::string focused;
+  for (int i = 0; i < 50 && focused != owner; ++i) {
+    plat::sleepMs(20);
+    focused = commandOutput("xdotool getwindowfocus");
+  }
+  EXPECT_EQ(focused, owner);
+  plat::destroyWindow(31);
+}
+
 TEST(QtModal, TheFileDialogReturnsTheChosenPathOrNothing) {
   const std::string file = "/tmp/tallbell-qt-tests." + std::to_string(getpid()) + ".wav";
   FILE* f = std::fopen(file.c_str(), "wb");
