@@ -16,7 +16,7 @@ freshFolders() {
 dialWindow() {
   local dial="" _
   for _ in $(seq 200); do
-    dial=$(xdotool search --onlyvisible --pid "$1" --name '^Tallbell' 2>/dev/null | head -n1)
+    dial=$(xdotool search --all --onlyvisible --pid "$1" --name '^Tallbell' 2>/dev/null | head -n1)
     [ -n "$dial" ] && break
     sleep 0.05
   done
