@@ -23,6 +23,11 @@
 #include "platform/tray.h"
 #include "platform/qt/internal.h"
 
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
+
 namespace {
 
 // Runs xdotool with the arguments; returns 1 when it succeeded.
@@ -156,6 +161,50 @@ TEST(QtControls, TypingRaisesChangesAndTheProgramsTextsDoNot) {
   EXPECT_EQ(count(typed, plat::EventControl, 2, plat::ControlChanged), 2);
   EXPECT_EQ(count(typed, plat::EventControl, 1), 0);
   plat::destroyWindow(21);
+}
+
+TEST(QtControls, ASpinFieldShowsTheNumbersOfItsRangeWholeBesideItsArrows) {
+  // The settings window's narrowest spin fields.
+  struct Case {
+    int width, low, high;
+    const char* text;
+  } cases[] = {{30, 1, 99, "99"}, {35, 50, 999, "999"}, {45, -9999, 9999, "-9999"}};
+  ASSERT_EQ(plat::createWindow(windowDesc(23)), 1);
+  int id = 1;
+  for (const Case& c : cases) {
+    plat::ControlDesc d = entryDesc(23, id, plat::CtlSpin, 30 * id, 0);
+    d.width = c.width;
+    d.height = 20;
+    d.minValue = c.low;
+    d.maxValue = c.high;
+    d.text = c.text;
+    ASSERT_EQ(plat::createControl(d), 1);
+    ++id;
+  }
+  plat::showWindow(23, 1, 0);
+  plat::sleepMs(200);
+  qtb::onGui([&] {
+    const QList<QSpinBox*> spins = qtb::clientWidget(23)->findChildren<QSpinBox*>();
+    ASSERT_EQ(spins.size(), 3);
+    for (const QSpinBox* spin : spins) {
+      const QLineEdit* entry = spin->findChild<QLineEdit*>();
+      ASSERT_NE(entry, nullptr);
+      // The number starts after the entry's 2-pixel margin.
+      EXPECT_GE(entry->width(), 2 + entry->fontMetrics().horizontalAdvance(entry->text()))
+          << "a " << spin->width() << "-pixel field showing " << entry->text().toStdString();
+      const QStyleOptionSpinBox option = [&] {
+        QStyleOptionSpinBox o;
+        o.initFrom(spin);
+        o.subControls = QStyle::SC_All;
+        o.buttonSymbols = spin->buttonSymbols();
+        o.frame = spin->hasFrame();
+        return o;
+      }();
+      const QRect up = spin->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, spin);
+      EXPECT_GE(up.left(), entry->geometry().right()) << "the arrows cover the number";
+    }
+  });
+  plat::destroyWindow(23);
 }
 
 TEST(QtControls, ShortcutsRaiseMenuEventsOncePerPress) {
