@@ -118,9 +118,10 @@ stampChanged() { [ "$(fileStamp)" != "$1" ]; }
 # NOTE: Qt serves Tab, Space and typing at once on its own thread, while the
 # program's main thread serves Ctrl+Tab, Ctrl+S and what the controls report
 # (a typed number selects its option and enables the auto-start box). A Tab
-# right after Ctrl+Tab could move the focus on the old page before the new one
-# shows. The main thread takes its events in order, so once Ctrl+S has written
-# the file every key before it has been served.
+# right after Ctrl+Tab could be served before the main thread has switched the
+# page and put the focus on its tab. The main thread takes its events in
+# order, so once Ctrl+S has written the file every key before it has been
+# served.
 save() {
   local before
   before=$(fileStamp)
@@ -198,9 +199,9 @@ check "the alarm window covers the screen ($(windowGeometry "$alarm"))" \
 opacity=$(property "$alarm" _NET_WM_WINDOW_OPACITY)
 check "the alarm window is translucent with alpha 128 (opacity $opacity)" \
   test "$opacity" = $(( 0xFFFFFFFF * 128 / 255 ))
-type=$(property "$alarm" _NET_WM_WINDOW_TYPE)
-check "the alarm window is a utility window, without a taskbar button ($type)" \
-  test "${type%%,*}" = _NET_WM_WINDOW_TYPE_UTILITY
+windowType=$(property "$alarm" _NET_WM_WINDOW_TYPE)
+check "the alarm window is a utility window, without a taskbar button ($windowType)" \
+  test "${windowType%%,*}" = _NET_WM_WINDOW_TYPE_UTILITY
 alarmTitle=$(xdotool getwindowname "$alarm")
 dialTitle=$(xdotool getwindowname "$dial")
 check "the dial's title names the alarm ($dialTitle)" test "$dialTitle" = "$alarmTitle - $programTitle"
