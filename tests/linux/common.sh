@@ -4,6 +4,10 @@
 #   freshFolders              # XDG_CONFIG_HOME and XDG_RUNTIME_DIR of the run's own
 #   dialWindow PID            # prints the dial's X window once shown (10 s at most)
 #   startCountdown WIN MINUTES  # Ctrl+A on the dial, the minutes, Return (XTest)
+#   waitFor SECONDS COMMAND...  # runs COMMAND every 50 ms until it succeeds
+#                               # (status 1 when the time is up)
+#   windowGeometry WIN          # WIDTHxHEIGHT@X,Y of an X window on the screen
+#   shownWindows PID            # the process's mapped X windows, sorted
 # shellcheck shell=bash
 
 freshFolders() {
@@ -16,7 +20,7 @@ freshFolders() {
 dialWindow() {
   local dial="" _
   for _ in $(seq 200); do
-    dial=$(xdotool search --onlyvisible --pid "$1" --name '^Tallbell' 2>/dev/null | head -n1)
+    dial=$(xdotool search --all --onlyvisible --pid "$1" --name '^Tallbell' 2>/dev/null | head -n1)
     [ -n "$dial" ] && break
     sleep 0.05
   done
@@ -35,3 +39,21 @@ startCountdown() {
   xdotool type "$2"
   xdotool key Return
 }
+
+waitFor() {
+  local end=$(( $(date +%s%N) + $1 * 1000000000 ))
+  shift
+  until "$@"; do
+    [ "$(date +%s%N)" -lt "$end" ] || return 1
+    sleep 0.05
+  done
+}
+
+# Without a window manager a top-level window's position is the one the
+# program asked for.
+windowGeometry() {
+  xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X:/ {x = $4} /Absolute upper-left Y:/ {y = $4}
+    /Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h "@" x "," y}'
+}
+
+shownWindows() { xdotool search --onlyvisible --pid "$1" 2>/dev/null | sort; }

@@ -23,6 +23,11 @@
 #include "platform/tray.h"
 #include "platform/qt/internal.h"
 
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
+
 namespace {
 
 // Runs xdotool with the arguments; returns 1 when it succeeded.
@@ -156,6 +161,50 @@ TEST(QtControls, TypingRaisesChangesAndTheProgramsTextsDoNot) {
   EXPECT_EQ(count(typed, plat::EventControl, 2, plat::ControlChanged), 2);
   EXPECT_EQ(count(typed, plat::EventControl, 1), 0);
   plat::destroyWindow(21);
+}
+
+TEST(QtControls, ASpinFieldShowsTheNumbersOfItsRangeWholeBesideItsArrows) {
+  // The settings window's narrowest spin fields.
+  struct Case {
+    int width, low, high;
+    const char* text;
+  } cases[] = {{30, 1, 99, "99"}, {35, 50, 999, "999"}, {45, -9999, 9999, "-9999"}};
+  ASSERT_EQ(plat::createWindow(windowDesc(23)), 1);
+  int id = 1;
+  for (const Case& c : cases) {
+    plat::ControlDesc d = entryDesc(23, id, plat::CtlSpin, 30 * id, 0);
+    d.width = c.width;
+    d.height = 20;
+    d.minValue = c.low;
+    d.maxValue = c.high;
+    d.text = c.text;
+    ASSERT_EQ(plat::createControl(d), 1);
+    ++id;
+  }
+  plat::showWindow(23, 1, 0);
+  plat::sleepMs(200);
+  qtb::onGui([&] {
+    const QList<QSpinBox*> spins = qtb::clientWidget(23)->findChildren<QSpinBox*>();
+    ASSERT_EQ(spins.size(), 3);
+    for (const QSpinBox* spin : spins) {
+      const QLineEdit* entry = spin->findChild<QLineEdit*>();
+      ASSERT_NE(entry, nullptr);
+      // The number starts after the entry's 2-pixel margin.
+      EXPECT_GE(entry->width(), 2 + entry->fontMetrics().horizontalAdvance(entry->text()))
+          << "a " << spin->width() << "-pixel field showing " << entry->text().toStdString();
+      const QStyleOptionSpinBox option = [&] {
+        QStyleOptionSpinBox o;
+        o.initFrom(spin);
+        o.subControls = QStyle::SC_All;
+        o.buttonSymbols = spin->buttonSymbols();
+        o.frame = spin->hasFrame();
+        return o;
+      }();
+      const QRect up = spin->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, spin);
+      EXPECT_GE(up.left(), entry->geometry().right()) << "the arrows cover the number";
+    }
+  });
+  plat::destroyWindow(23);
 }
 
 TEST(QtControls, ShortcutsRaiseMenuEventsOncePerPress) {
@@ -346,6 +395,21 @@ TEST(QtModal, MessageBoxesBlockTheirThreadUntilAnswered) {
   EXPECT_EQ(ok, 0);
 }
 
+TEST(QtModal, TheOwnerHasTheKeyboardAgainOnceARequesterCloses) {
+  ASSERT_EQ(plat::createWindow(windowDesc(31)), 1);
+  ASSERT_EQ(showActive(31), 1);
+  const std::string owner = commandOutput("xdotool search --name '^test 31$'");
+  std::string text;
+  whileTyping([&] { plat::inputBox(31, "T", "Name:", "", text); }, "x Return");
+  std::string focused;
+  for (int i = 0; i < 50 && focused != owner; ++i) {
+    plat::sleepMs(20);
+    focused = commandOutput("xdotool getwindowfocus");
+  }
+  EXPECT_EQ(focused, owner);
+  plat::destroyWindow(31);
+}
+
 TEST(QtModal, TheFileDialogReturnsTheChosenPathOrNothing) {
   const std::string file = "/tmp/tallbell-qt-tests." + std::to_string(getpid()) + ".wav";
   FILE* f = std::fopen(file.c_str(), "wb");
@@ -486,19 +550,23 @@ TEST(QtWindows, AClickThroughLayeredWindowLetsClicksReachTheWindowBelow) {
   plat::setWindowColour(82, 0x0000FF);
   plat::setLayeredAlpha(82, 128);
   plat::showWindow(81, 1, 0);
-  plat::showWindow(82, 1, 0);
-  plat::setTopmost(82, 1);  // as the alarm window does once shown
-  plat::sleepMs(300);
-  drain(50);
-  ASSERT_TRUE(xdotool("mousemove 150 160 click 1"));
-  std::vector<plat::Event> events = drain(300);
-  EXPECT_EQ(count(events, plat::EventLeftDown), 1);
-  for (const plat::Event& e : events)
-    if (e.type == plat::EventLeftDown) {
-      EXPECT_EQ(e.window, 81);
-      EXPECT_EQ(e.x, 50);
-      EXPECT_EQ(e.y, 60);
-    }
+  // The alarm window blinks: shown, made topmost, hidden and shown again.
+  for (int shown = 1; shown <= 2; ++shown) {
+    plat::showWindow(82, 1, 0);
+    plat::setTopmost(82, 1);  // as the alarm window does once shown
+    plat::sleepMs(300);
+    drain(50);
+    ASSERT_TRUE(xdotool("mousemove 150 160 click 1"));
+    std::vector<plat::Event> events = drain(300);
+    EXPECT_EQ(count(events, plat::EventLeftDown), 1) << "showing " << shown;
+    for (const plat::Event& e : events)
+      if (e.type == plat::EventLeftDown) {
+        EXPECT_EQ(e.window, 81) << "showing " << shown;
+        EXPECT_EQ(e.x, 50);
+        EXPECT_EQ(e.y, 60);
+      }
+    plat::showWindow(82, 0, 0);
+  }
   // The constant alpha is the window's opacity for the compositing manager.
   const std::string opacity =
       commandOutput("xprop -id $(xdotool search --name '^test 82$' | head -n1) _NET_WM_WINDOW_OPACITY");

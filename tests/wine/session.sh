@@ -5,6 +5,8 @@
 #   . "$here/session.sh"
 #   startDisplay [XVFB ARGS]   # exports DISPLAY, or exits with 77 (skipped)
 #   startPrefix    # exports WINEPREFIX=$work/prefix and initialises it
+#   checkAddedPreset FILE  # the smoke tests' presets file after the presets
+#                          # dialog added "Smoke preset" as the start preset
 #
 # A script may define scriptCleanup, which runs first at the end.
 # shellcheck shell=bash
@@ -17,7 +19,8 @@ wineRun=${WINE_RUN:-$sessionScripts/wine-run.sh}
 failures=0
 pass() { echo "ok   $*"; }
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
-check() { local what=$1; shift; if "$@"; then pass "$what"; else fail "$what"; fi; }
+# check WHAT COMMAND...: passes or fails WHAT as COMMAND succeeds, with its status.
+check() { local what=$1; shift; if "$@"; then pass "$what"; else fail "$what"; return 1; fi; }
 now() { date +%s%N; }
 # Seconds since a time taken with now, with two decimals.
 since() { local ms=$(( ($(now) - $1) / 1000000 )); printf '%d.%02d' $((ms / 1000)) $((ms % 1000 / 10)); }
@@ -79,4 +82,16 @@ startPrefix() {
   "$wineRun" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 ||
     echo "note: the prefix keeps Wine's managed windows"
   echo "wine prefix ready in $(since "$started") s"
+}
+
+# The presets file once the presets dialog has added "Smoke preset" as preset
+# 4 and made it the start preset: the settings-file header, the start preset
+# (byte 16, after the 15-byte header) and the new record.
+checkAddedPreset() {
+  check "the presets file starts with the settings-file header" \
+    test "$(head -c 9 "$1" 2>/dev/null | od -An -c | tr -s ' ')" = " T a l l b e l l \n"
+  check "the new preset is the start preset" \
+    test "$(od -An -tu1 -j15 -N1 "$1" 2>/dev/null | tr -d ' ')" = 4
+  check "the presets file holds the new preset as record 4" \
+    env LC_ALL=C grep -qaP '\xed\xfe\x00\x00\x04Smoke preset$' "$1"
 }

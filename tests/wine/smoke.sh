@@ -341,13 +341,7 @@ if driver wait 109 visible 5000 >/dev/null; then
     if driver wait 216 gone 5000 >/dev/null; then pass "OK closes the presets dialog"
     else fail "the presets dialog stays open after OK"; fi
     sleep 0.3
-    check "the presets file starts with the settings-file header" \
-      test "$(head -c 9 "$presetsFile" 2>/dev/null | od -An -c | tr -s ' ')" = " T a l l b e l l \n"
-    # The start preset (byte 16, after the 15-byte header) is the new one, 4.
-    check "the new preset is the start preset" \
-      test "$(od -An -tu1 -j15 -N1 "$presetsFile" 2>/dev/null | tr -d ' ')" = 4
-    check "the presets file holds the new preset as record 4" \
-      env LC_ALL=C grep -qaP '\xed\xfe\x00\x00\x04Smoke preset$' "$presetsFile"
+    checkAddedPreset "$presetsFile"
   else
     fail "the manage entry shows no presets dialog"
   fi

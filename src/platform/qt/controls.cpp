@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QCheckBox>
@@ -18,9 +19,11 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStyle>
+#include <QStyleOptionComplex>
 #include <QTabWidget>
 #include <QAbstractItemView>
 
+#include <algorithm>
 #include <map>
 
 #include "platform/gui.h"
@@ -86,6 +89,49 @@ class ClickLabel : public QLabel {
     if (clickable && e->button() == Qt::LeftButton) controlEvent(number, id, plat::ControlClicked);
   }
 };
+
+// Narrows a spin field's arrows so that its entry keeps room for the digits
+// of its range (two at least), as the Windows backend does; the arrows keep
+// 8 pixels. Fusion's arrows take 14, which leaves a 35-pixel field room for
+// two digits only.
+// NOTE: only Fusion draws the arrows where this style puts them; others draw
+// them at their own places, which would then cover the text.
+class SpinFieldStyle : public QProxyStyle {
+ public:
+  QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                       const QWidget* widget) const override {
+    QRect r = QProxyStyle::subControlRect(control, option, part, widget);
+    const auto* spin = qobject_cast<const QSpinBox*>(widget);
+    if (control != CC_SpinBox || !spin || option->direction != Qt::LeftToRight) return r;
+    const QRect up = QProxyStyle::subControlRect(CC_SpinBox, option, SC_SpinBoxUp, widget);
+    const QRect entry = QProxyStyle::subControlRect(CC_SpinBox, option, SC_SpinBoxEditField, widget);
+    // The entry reaches the arrows, which move right by what it lacks.
+    const int room = up.left() - entry.left();
+    const int shift = std::clamp(neededWidth(spin) - room, 0, std::max(0, up.width() - 8));
+    if (part == SC_SpinBoxUp || part == SC_SpinBoxDown) r.setLeft(r.left() + shift);
+    else if (part == SC_SpinBoxEditField) r.setRight(up.left() + shift - 1);
+    return r;
+  }
+
+ private:
+  // The entry's width for the widest number of the range, with the entry's
+  // own margins (2 pixels a side) and the caret's pixel.
+  static int neededWidth(const QSpinBox* spin) {
+    const QString low = QString::number(spin->minimum()), high = QString::number(spin->maximum());
+    QString widest(std::max<qsizetype>(2, std::max(low.size(), high.size())), QLatin1Char('0'));
+    if (spin->minimum() < 0) widest[0] = QLatin1Char('-');
+    return spin->fontMetrics().horizontalAdvance(widest) + 2 * 2 + 1;
+  }
+};
+
+// The style of spin fields, or null to keep the application's.
+QStyle* spinFieldStyle() {
+  static QStyle* style =
+      QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0
+          ? new SpinFieldStyle
+          : nullptr;
+  return style;
+}
 
 // The rectangle of the options' enclosing frame (the smallest frame control
 // around it), or an empty one.
@@ -211,6 +257,7 @@ QWidget* buildWidget(const plat::ControlDesc& d, QWidget* parent) {
     }
     case plat::CtlSpin: {
       auto* s = new QSpinBox(parent);
+      if (QStyle* style = spinFieldStyle()) s->setStyle(style);
       s->setRange(d.minValue, d.maxValue);
       s->setValue(text.toInt());
       s->setAlignment(alignmentOf(d.flags));

@@ -4,9 +4,24 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QStringList>
+#include <QWidget>
 
 #include "platform/dialogs.h"
 #include "platform/qt/internal.h"
+
+namespace {
+
+// Gives the keyboard back to the owner's window once a requester has closed,
+// as Windows does when a modal box ends.
+// NOTE: X hands the focus to the parent of the window that had it, the root
+// window, when that window goes; window managers then activate the owner, but
+// without one the owner would be left without the keyboard.
+void returnKeyboard(int owner) {
+  QWidget* top = qtb::topWidget(owner);
+  if (top && top->isVisible() && top->isEnabled()) top->activateWindow();
+}
+
+}  // namespace
 
 namespace plat {
 
@@ -25,6 +40,7 @@ int messageBox(int owner, int kind, int buttons, int style, const std::string& t
     if (style & BoxTopmost) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     if (style & BoxTaskModal) box.setWindowModality(Qt::ApplicationModal);
     const int r = box.exec();
+    returnKeyboard(owner);
     answer = r == QMessageBox::Yes ? AnswerYes : r == QMessageBox::No ? AnswerNo : AnswerOk;
   });
   return answer;
@@ -47,6 +63,7 @@ std::string openFileDialog(int owner, const std::string& title, const std::strin
                                                                          : QString();
     chosen = QFileDialog::getOpenFileName(qtb::topWidget(owner), QString::fromStdString(title),
                                           QString(), filters.join(QStringLiteral(";;")), &selected);
+    returnKeyboard(owner);
   });
   return chosen.toStdString();
 }
@@ -59,6 +76,7 @@ int inputBox(int owner, const std::string& title, const std::string& prompt,
     const QString text = QInputDialog::getText(qtb::topWidget(owner), QString::fromStdString(title),
                                                QString::fromStdString(prompt), QLineEdit::Normal,
                                                QString::fromStdString(initial), &accepted);
+    returnKeyboard(owner);
     if (accepted) {
       answer = text.toStdString();
       ok = 1;

@@ -37,6 +37,7 @@ struct WindowRecord {
   int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
   int alpha = 255;  // constant alpha of a layered window
   QImage frame;     // premultiplied frame of a layered window
+  WId shownAs = 0;  // the native window the last show mapped
 };
 
 std::map<int, WindowRecord> windows;  // GUI thread only
@@ -200,6 +201,23 @@ Qt::WindowFlags flagsOf(int style) {
   return f;
 }
 
+// Called after every show of a top-level window.
+// NOTE: once the stays-on-top hint of a shown window changed, Qt's X11 backend
+// makes a new native window at its next show, and the new one takes input
+// over its whole area: Qt believes the empty input shape of a click-through
+// window is still set, as it was on the old native window. Turning the flag
+// off and on sets it again on the new one.
+void afterShow(WindowRecord& rec) {
+  QWindow* w = rec.top->windowHandle();
+  if (!w) return;
+  const WId native = w->winId();
+  if (rec.shownAs && native != rec.shownAs && (w->flags() & Qt::WindowTransparentForInput)) {
+    w->setFlag(Qt::WindowTransparentForInput, false);
+    w->setFlag(Qt::WindowTransparentForInput, true);
+  }
+  rec.shownAs = native;
+}
+
 // Applies the size limits to the top-level widget (fixed size unless resizable).
 void applyLimits(WindowRecord& rec) {
   const int extra = rec.bar ? rec.bar->sizeHint().height() : 0;
@@ -361,6 +379,7 @@ void showWindow(int window, int show, int activate) {
     }
     rec.top->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
     rec.top->show();
+    afterShow(rec);
     if (activate) {
       rec.top->raise();
       rec.top->activateWindow();
