@@ -183,8 +183,11 @@ heardFor() {
 }
 check "the tool ends with exit code 0 (got $playedRc)" test "$playedRc" = 0
 check "the tone is heard on the first device" grep -q ' sounds=1$' <<<"$before"
-check "the tone goes on on the new device ($(heardFor "$after") s of it)" \
-  within "$(heardFor "$after")" 1.5 4
+# How much was heard before the device went depends on how fast Wine
+# started the tool; the rest goes on, not started over.
+rest=$(awk -v a="$(heardFor "$before")" 'BEGIN { printf "%.2f", 6.3 - a }')
+check "the tone goes on on the new device ($(heardFor "$after") s of it, at most $rest)" \
+  within "$(heardFor "$after")" 1.5 "$rest"
 total=$(awk -v a="$(heardFor "$before")" -v b="$(heardFor "$after")" 'BEGIN { printf "%.2f", a + b }')
 check "the tone kept its time while there was no device (heard $total of its 6 s)" \
   within "$total" 4 5.8
