@@ -41,6 +41,18 @@ void composeRunningFrame(benchmark::State& state) {
   }
 }
 
+// A frame as it goes to the window: composed, then premultiplied in place.
+void composeAndPremultiplyFrame(benchmark::State& state) {
+  useSize(static_cast<int>(state.range(0)));
+  const DialState st = runningState();
+  std::lock_guard<std::mutex> hold(displayLock);
+  for (auto _ : state) {
+    composeFrameFrom(st);
+    plat::premultiplyImage(dialFrameImage);
+    benchmark::DoNotOptimize(plat::imagePixels(dialFrameImage));
+  }
+}
+
 void progressRing(benchmark::State& state) {
   useSize(static_cast<int>(state.range(0)));
   std::lock_guard<std::mutex> hold(displayLock);
@@ -57,6 +69,7 @@ void rebuild(benchmark::State& state) {
 }
 
 BENCHMARK(composeRunningFrame)->Arg(140)->Arg(300)->Arg(999)->Unit(benchmark::kMillisecond);
+BENCHMARK(composeAndPremultiplyFrame)->Arg(140)->Arg(999)->Unit(benchmark::kMillisecond);
 BENCHMARK(progressRing)->Arg(140)->Arg(999)->Unit(benchmark::kMillisecond);
 BENCHMARK(rebuild)->Arg(999)->Unit(benchmark::kMillisecond);
 

@@ -22,17 +22,25 @@ program=$(realpath "$1")
 seconds=${2:-60}
 # shellcheck source=SCRIPTDIR/../wine/session.sh
 . "$here/../wine/session.sh"
+# shellcheck source=SCRIPTDIR/../wine/pulse.sh
+. "$here/../wine/pulse.sh"
 # shellcheck source=SCRIPTDIR/../linux/common.sh
 . "$here/../linux/common.sh"
 
 pids=()
 # shellcheck disable=SC2317 # called at the end by session.sh
-scriptCleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; }
+scriptCleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  stopPulse
+}
 
 for c in xdotool dbus-daemon; do
   command -v "$c" >/dev/null || { echo "SKIP: $c is not installed"; exit 77; }
 done
 startDisplay
+# A sound server, as a desktop has one (the programs may open their sound
+# output at start or only when they sound).
+startPulse optional || echo "(no sound server)"
 if command -v xcompmgr >/dev/null; then xcompmgr >/dev/null 2>&1 & pids+=($!); fi
 if command -v trayer >/dev/null; then
   trayer --edge top --align right --widthtype request >/dev/null 2>&1 </dev/null &

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Wake-ups per second by thread and CPU time of the Linux program on a
-# virtual X display with a compositing manager, idle and while a 10-minute
+# virtual X display with a compositing manager and a sound server, idle and
+# while a 10-minute
 # countdown runs (started as a user would: Ctrl+A on the dial, "10", Return,
 # through XTest), with its resident and proportional memory.
 #
@@ -13,14 +14,22 @@ program=$(realpath "$1")
 seconds=${2:-60}
 # shellcheck source=SCRIPTDIR/../wine/session.sh
 . "$here/../wine/session.sh"
+# shellcheck source=SCRIPTDIR/../wine/pulse.sh
+. "$here/../wine/pulse.sh"
 # shellcheck source=SCRIPTDIR/../linux/common.sh
 . "$here/../linux/common.sh"
 
 pids=()
 # shellcheck disable=SC2317 # called at the end by session.sh
-scriptCleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; }
+scriptCleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  stopPulse
+}
 
 startDisplay
+# A sound server, as a desktop has one (the programs may open their sound
+# output at start or only when they sound).
+startPulse optional || echo "(no sound server)"
 if command -v xcompmgr >/dev/null; then xcompmgr >/dev/null 2>&1 & pids+=($!); fi
 freshFolders
 "$program" -LicenseAgree >"$work/program.log" 2>&1 </dev/null &
