@@ -70,20 +70,22 @@ fi
   { fail "the tool gives no layout"; cat "$work/layout.log"; exit 1; }
 
 # The time to the first frame: from the start until the screen shows the
-# dial's corner pixel of the rim (the window's centre column at its top edge).
-background=$(python3 "$here/../tools/dial_compare.py" --pixel "$work/fb/Xvfb_screen0" $((dialX + dialSize / 2)) $((dialY + dialSize / 2)))
+# dial's corner pixel of the rim (the window's centre column at its top edge),
+# watched by one process that reads the screen every millisecond.
+python3 "$here/../tools/dial_compare.py" --wait-change "$work/fb/Xvfb_screen0" \
+  $((dialX + dialSize / 2)) $((dialY + dialSize / 2)) 20 >"$work/firstframe.txt" &
+watcherPid=$!
+for _ in $(seq 200); do grep -q ready "$work/firstframe.txt" 2>/dev/null && break; sleep 0.02; done
 startNs=$(now)
 "$program" -LicenseAgree >"$work/program.log" 2>&1 </dev/null &
 programPid=$!
 firstMs=""
-for _ in $(seq 1000); do
-  p=$(python3 "$here/../tools/dial_compare.py" --pixel "$work/fb/Xvfb_screen0" $((dialX + dialSize / 2)) $((dialY + dialSize / 2)))
-  if [ "$p" != "$background" ]; then firstMs=$(( ($(now) - startNs) / 1000000 )); break; fi
-  sleep 0.005
-done
+if wait "$watcherPid"; then
+  firstMs=$(( ($(tail -n1 "$work/firstframe.txt") - startNs) / 1000000 ))
+fi
 check "the dial appears on the screen" test -n "$firstMs"
 [ -n "$firstMs" ] || { cat "$work/program.log"; exit 1; }
-echo "start to the first dial frame on the screen: $firstMs ms (upper bound: includes polling the screen)"
+echo "start to the first dial frame on the screen: $firstMs ms"
 
 renderAt() { "$toolExe" dial render "$1" --presets "$presetsFile" --now "$2"; }
 readStableScreen "$work/fb/Xvfb_screen0"

@@ -30,6 +30,28 @@ if len(sys.argv) == 6 and sys.argv[1] == "--desktop":
         f.write(header + name + struct.pack("<I", colour) * (w * h))
     sys.exit(0)
 
+# dial_compare.py --wait-change SCREEN.xwd X Y SECONDS: prints "ready" once it
+# has the pixel's first word, then polls it every millisecond in this one
+# process and prints the wall clock's nanoseconds (as date +%s%N) when it
+# changes; exit code 1 when it does not change within SECONDS.
+if len(sys.argv) == 6 and sys.argv[1] == "--wait-change":
+    import os, time
+    path, x, y, seconds = sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), float(sys.argv[5])
+    data = open(path, "rb").read(100)
+    h = struct.unpack(">25I", data[:100])
+    fmt = "<" if h[7] == 0 else ">"
+    fd = os.open(path, os.O_RDONLY)
+    at = h[0] + h[19] * 12 + y * h[12] + 4 * x
+    first = os.pread(fd, 4, at)
+    print("ready", flush=True)
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if os.pread(fd, 4, at) != first:
+            print(time.time_ns(), flush=True)
+            sys.exit(0)
+        time.sleep(0.001)
+    sys.exit(1)
+
 # dial_compare.py --pixel SCREEN.xwd X Y: prints one screen pixel's word.
 if len(sys.argv) == 5 and sys.argv[1] == "--pixel":
     print("%08x" % readXwdPixel(sys.argv[2], int(sys.argv[3]), int(sys.argv[4])))
