@@ -14,6 +14,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -139,10 +140,18 @@ TEST_F(Win32Gui, ListBoxKeepsItsLinesAndSelection) {
 TEST_F(Win32Gui, InputBoxReturnsTheTypedText) {
   for (const int confirm : {1, 0}) {
     std::thread user([confirm] {
+      // The box is found as soon as it exists; the user types once it shows
+      // its first text (set while it initialises, which would overwrite
+      // anything typed before).
       HWND box = nullptr;
-      for (int i = 0; i < 500 && !box; ++i) {
+      for (int i = 0; i < 500; ++i) {
         box = FindWindowW(L"#32770", L"Ask");
-        if (!box) Sleep(10);
+        wchar_t shown[16] = {};
+        if (box && IsWindowVisible(box) && GetDlgItemTextW(box, 101, shown, 16) &&
+            std::wstring(shown) == L"first")
+          break;
+        box = nullptr;
+        Sleep(10);
       }
       if (!box) return;
       SetDlgItemTextW(box, 101, L"Typed \u00e9");
