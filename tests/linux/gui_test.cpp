@@ -319,6 +319,16 @@ TEST(QtClock, LocalTimeDeadlinesStopAtTheNextChangeOfTheOffset) {
   tzset();
 }
 
+// With logind's stand-in of tests/linux/logind.sh on the bus named as the
+// system bus: Suspend and PowerOff are accepted, Hibernate is refused (the
+// stand-in says the machine cannot), and the script reads what logind heard.
+TEST(QtPower, LogindTakesTheRequests) {
+  if (!std::getenv("TALLBELL_FAKE_LOGIND")) GTEST_SKIP() << "only beside logind's stand-in";
+  EXPECT_EQ(plat::suspendSystem(0), 1);
+  EXPECT_EQ(plat::suspendSystem(1), 0);
+  EXPECT_EQ(plat::shutDownSystem(), 1);
+}
+
 // Without a system bus (the check's environment names none) the power
 // requests are refused at once.
 TEST(QtPower, WithoutLogindPowerRequestsAreRefused) {
