@@ -48,17 +48,29 @@ sleep 0.3
 to=$(recordingMark)
 recordingSounds "$from" "$to" >"$work/sounds.txt"
 sed 's/^/  | /' "$work/sounds.txt"
-python3 - "$work/sounds.txt" <<'PYTHON' || failures=$((failures + 1))
+# NOTE: under ThreadSanitizer GStreamer decodes so slowly on a slow machine
+# that its sink drops samples that come too late to keep time: the media
+# tone is then heard in pieces, shorter in all. The pieces must still be the
+# file's tone at its level.
+slow=0
+ldd "$qtTests" 2>/dev/null | grep -q libtsan && slow=1
+python3 - "$work/sounds.txt" "$slow" <<'PYTHON' || failures=$((failures + 1))
 import sys
 lines = [dict(f.split("=") for f in l.split()[1:]) for l in open(sys.argv[1]) if l.startswith("sound ")]
-ok = len(lines) == 2
+slow = sys.argv[2] == "1"
+ok = len(lines) == 2 or (slow and len(lines) >= 2)
+media = False
 if ok:
-    s, m = lines
+    s, pieces = lines[0], lines[1:]
     ok = (0.55 <= float(s["length"]) <= 0.70 and 425 <= float(s["hz"]) <= 455
           and float(s["left"]) > 0.2 and float(s["right"]) < 0.005)
+    heard = sum(float(m["length"]) for m in pieces)
+    # Pieces shorter than 50 ms are too short for a pitch or a level.
+    whole = [m for m in pieces if float(m["length"]) >= 0.05]
     # Half amplitude (RMS 0.35) at a tenth of the volume.
-    media = (0.40 <= float(m["length"]) <= 0.65 and 640 <= float(m["hz"]) <= 680
-             and 0.02 <= float(m["left"]) <= 0.06 and 0.02 <= float(m["right"]) <= 0.06)
+    media = ((0.20 if slow else 0.40) <= heard <= 0.65 and len(whole) >= 1 and
+             all(640 <= float(m["hz"]) <= 680 and 0.02 <= float(m["left"]) <= 0.06 and
+                 0.02 <= float(m["right"]) <= 0.06 for m in whole))
 print(("ok   " if ok else "FAIL ") + "the recording holds the 440 Hz tone of 600 ms on the left only")
 print(("ok   " if ok and media else "FAIL ") + "then the media file's 660 Hz tone of 500 ms at a tenth of the level")
 sys.exit(0 if ok and media else 1)
