@@ -155,7 +155,7 @@ check "media file: its pitch is the file's 440 Hz ($(field "$line" hz) Hz)" \
   within "$(field "$line" hz)" 425 455
 
 # --- the device goes away and comes back ---------------------------------------------
-# 2.5 s into a 6 s tone the only device goes (the stream dies under the
+# About a second into a 6 s tone the only device goes (the stream dies under the
 # output); half a second later a new one is there, which the output opens
 # within about a second. The tone goes on there, and it keeps its time:
 # while there is no device the mixer plays into nothing.
@@ -164,7 +164,13 @@ writeTone "$work/long.wav" 6
 from=$(recordingMark)
 timeout 60 "$wineRun" "$tool" sound play "$(winPath "$work/long.wav")" >"$work/played.log" 2>&1 &
 playPid=$!
-sleep 2.5
+# Wine may take seconds to start the tool: the device goes once the tone has
+# been heard for a second.
+for _ in $(seq 200); do
+  grep -q '^sound ' <<<"$(recordingSounds "$from" "$(recordingMark)")" && break
+  sleep 0.1
+done
+sleep 1
 removeSink
 droppedAt=$(recordingMark)
 sleep 0.5
