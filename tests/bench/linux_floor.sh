@@ -11,27 +11,10 @@ set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 program=$(realpath "$1")
 seconds=${2:-60}
-# shellcheck source=SCRIPTDIR/../wine/session.sh
-. "$here/../wine/session.sh"
-# shellcheck source=SCRIPTDIR/../wine/pulse.sh
-. "$here/../wine/pulse.sh"
-# shellcheck source=SCRIPTDIR/../linux/common.sh
-. "$here/../linux/common.sh"
+# shellcheck source=SCRIPTDIR/desktop.sh
+. "$here/desktop.sh"
 
-pids=()
-# shellcheck disable=SC2317 # called at the end by session.sh
-scriptCleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  stopPulse
-}
-
-startDisplay
-if command -v xcompmgr >/dev/null; then xcompmgr >/dev/null 2>&1 & pids+=($!); fi
-if command -v trayer >/dev/null; then
-  trayer --edge top --align right --widthtype request >/dev/null 2>&1 </dev/null &
-  pids+=($!)
-fi
-startPulse optional || echo "(no sound server)"
+benchDesktop tray
 freshFolders
 QT_FONT_DPI=96 "$program" >"$work/floor.log" 2>&1 </dev/null &
 pid=$!

@@ -20,32 +20,13 @@ set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 program=$(realpath "$1")
 seconds=${2:-60}
-# shellcheck source=SCRIPTDIR/../wine/session.sh
-. "$here/../wine/session.sh"
-# shellcheck source=SCRIPTDIR/../wine/pulse.sh
-. "$here/../wine/pulse.sh"
-# shellcheck source=SCRIPTDIR/../linux/common.sh
-. "$here/../linux/common.sh"
-
-pids=()
-# shellcheck disable=SC2317 # called at the end by session.sh
-scriptCleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  stopPulse
-}
+# shellcheck source=SCRIPTDIR/desktop.sh
+. "$here/desktop.sh"
 
 for c in xdotool dbus-daemon; do
   command -v "$c" >/dev/null || { echo "SKIP: $c is not installed"; exit 77; }
 done
-startDisplay
-# A sound server, as a desktop has one (the programs may open their sound
-# output at start or only when they sound).
-startPulse optional || echo "(no sound server)"
-if command -v xcompmgr >/dev/null; then xcompmgr >/dev/null 2>&1 & pids+=($!); fi
-if command -v trayer >/dev/null; then
-  trayer --edge top --align right --widthtype request >/dev/null 2>&1 </dev/null &
-  pids+=($!)
-fi
+benchDesktop tray
 dbus-daemon --session --nofork --print-address=3 3>"$work/bus" >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 50); do [ -s "$work/bus" ] && break; sleep 0.1; done

@@ -12,25 +12,10 @@ set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 program=$(realpath "$1")
 seconds=${2:-60}
-# shellcheck source=SCRIPTDIR/../wine/session.sh
-. "$here/../wine/session.sh"
-# shellcheck source=SCRIPTDIR/../wine/pulse.sh
-. "$here/../wine/pulse.sh"
-# shellcheck source=SCRIPTDIR/../linux/common.sh
-. "$here/../linux/common.sh"
+# shellcheck source=SCRIPTDIR/desktop.sh
+. "$here/desktop.sh"
 
-pids=()
-# shellcheck disable=SC2317 # called at the end by session.sh
-scriptCleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  stopPulse
-}
-
-startDisplay
-# A sound server, as a desktop has one (the programs may open their sound
-# output at start or only when they sound).
-startPulse optional || echo "(no sound server)"
-if command -v xcompmgr >/dev/null; then xcompmgr >/dev/null 2>&1 & pids+=($!); fi
+benchDesktop
 freshFolders
 "$program" -LicenseAgree >"$work/program.log" 2>&1 </dev/null &
 pid=$!

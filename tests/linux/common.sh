@@ -8,6 +8,7 @@
 #                               # (status 1 when the time is up)
 #   windowGeometry WIN          # WIDTHxHEIGHT@X,Y of an X window on the screen
 #   shownWindows PID            # the process's mapped X windows, sorted
+#   giPython                    # prints a python3 with GLib's bindings, or fails
 # shellcheck shell=bash
 
 freshFolders() {
@@ -57,3 +58,13 @@ windowGeometry() {
 }
 
 shownWindows() { xdotool search --onlyvisible --pid "$1" 2>/dev/null | sort; }
+
+# Debian installs GLib's bindings for its own python3, which a python3 first
+# on the PATH may not be.
+giPython() {
+  local p
+  for p in python3 /usr/bin/python3; do
+    "$p" -c 'from gi.repository import Gio' 2>/dev/null && { echo "$p"; return 0; }
+  done
+  return 1
+}

@@ -15,17 +15,15 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 qtTests=$(realpath "$1")
 # shellcheck source=SCRIPTDIR/../wine/session.sh
 . "$here/../wine/session.sh"
+# shellcheck source=SCRIPTDIR/common.sh
+. "$here/common.sh"
 
 pids=()
 # shellcheck disable=SC2317 # called at the end by session.sh
 scriptCleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; }
 
 command -v dbus-daemon >/dev/null || { echo "SKIP: dbus-daemon is not installed"; exit 77; }
-python=""
-for p in python3 /usr/bin/python3; do
-  "$p" -c 'from gi.repository import Gio' 2>/dev/null && { python=$p; break; }
-done
-[ -n "$python" ] || { echo "SKIP: no python3 with GLib's bindings (python3-gi)"; exit 77; }
+python=$(giPython) || { echo "SKIP: no python3 with GLib's bindings (python3-gi)"; exit 77; }
 
 dbus-daemon --session --nofork --print-address=3 3>"$work/bus" >/dev/null 2>&1 &
 pids+=($!)

@@ -55,15 +55,6 @@ scriptCleanup() {
 
 command -v xdotool >/dev/null || { echo "SKIP: xdotool is not installed"; exit 77; }
 [ -x "$tool" ] || { echo "SKIP: no headless tool at $tool (build the headless preset)"; exit 77; }
-# Waits until the wall clock shows second S (at most 61 s).
-waitForSecond() {
-  local _
-  for _ in $(seq 1300); do
-    [ "$(date +%S)" = "$1" ] && return 0
-    sleep 0.05
-  done
-  return 1
-}
 # The program's shown windows that cover the whole screen.
 fullScreenWindows() {
   shownWindows "$programPid" | while read -r w; do
@@ -230,14 +221,7 @@ check "nothing sounds from the start to the countdown ($(tail -n1 <<<"$before"))
   grep -q ' sounds=0$' <<<"$before"
 heard=$(recordingSounds "$pressedMark" "$(recordingMark)")
 sed 's/^/  | /' <<<"$heard"
-# Sounds closer than half a second belong to one cycle; the cycles are at
-# least 1.25 s apart.
-cycles=$(awk -v lead="$lead" '
-  /^sound / { split($2, s, "="); split($3, e, "=")
-    if (s[2] < lead / 1000 - 0.2) early = 1
-    if (n == 0 || s[2] - last > 0.5) n++
-    last = e[2] }
-  END { print (early ? "early " : "") n + 0 }' <<<"$heard")
+cycles=$(alarmCycles "$lead" "$heard")
 check "each of the 3 alarm cycles is heard, none before the target (cycles heard: $cycles)" \
   test "$cycles" = 3
 

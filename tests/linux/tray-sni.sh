@@ -42,20 +42,7 @@ for c in dbus-daemon xdotool xlogo; do
   command -v "$c" >/dev/null || { echo "SKIP: $c is not installed"; exit 77; }
 done
 [ -x "$tool" ] || { echo "SKIP: no headless tool at $tool (build the headless preset)"; exit 77; }
-# The host needs GLib's bindings, which Debian installs for its own python3
-# (a python3 first on the PATH may be another one).
-python=""
-for p in python3 /usr/bin/python3; do
-  "$p" -c 'from gi.repository import Gio' 2>/dev/null && { python=$p; break; }
-done
-[ -n "$python" ] || { echo "SKIP: no python3 with GLib's bindings (python3-gi)"; exit 77; }
-
-# Waits up to $1 seconds until the shell condition $2 holds.
-waitFor() {
-  local _
-  for _ in $(seq $(($1 * 10))); do eval "$2" && return 0; sleep 0.1; done
-  eval "$2"
-}
+python=$(giPython) || { echo "SKIP: no python3 with GLib's bindings (python3-gi)"; exit 77; }
 shown() { cat "$1" 2>/dev/null; }
 # The seconds of an "HH:MM:SS - ..." tooltip.
 seconds() { awk -F'[: ]' '{print $1 * 3600 + $2 * 60 + $3}' <<<"$1"; }
@@ -63,7 +50,7 @@ seconds() { awk -F'[: ]' '{print $1 * 3600 + $2 * 60 + $3}' <<<"$1"; }
 startDisplay
 dbus-daemon --session --nofork --print-address=3 3>"$work/bus" >/dev/null 2>&1 &
 pids+=($!)
-waitFor 5 'test -s "$work/bus"' || { echo "SKIP: the session bus did not start"; exit 77; }
+waitFor 5 eval 'test -s "$work/bus"' || { echo "SKIP: the session bus did not start"; exit 77; }
 DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
 export DBUS_SESSION_BUS_ADDRESS
 
@@ -73,7 +60,7 @@ startHost() {
   mkdir -p "$folder"
   "$python" "$here/sni_host.py" serve "$folder" >>"$work/host.log" 2>&1 &
   hostPid=$!
-  waitFor 10 'test -s "$folder/ready"'
+  waitFor 10 eval 'test -s "$folder/ready"'
 }
 startHost "$work/host" || { cat "$work/host.log"; fail "the tray host starts"; exit 1; }
 host=$work/host
@@ -92,16 +79,16 @@ programPid=$!
 pids+=("$programPid")
 
 title="Tallbell - Countdown timer"
-waitFor 20 'test -s "$host/item"'
+waitFor 20 eval 'test -s "$host/item"'
 check "the item registers with the tray host" test -s "$host/item"
 [ -s "$host/item" ] || { cat "$work/program.log" "$work/host.log"; exit 1; }
-waitFor 10 'test -s "$host/icon"'
+waitFor 10 eval 'test -s "$host/icon"'
 echo "  item: $(shown "$host/item" | tr -d '\n'), Title \"$(shown "$host/title")\", Menu $(shown "$host/menu_path")"
 dial=$(dialWindow "$programPid")
 check "the dial appears" test -n "$dial"
 size() { xwininfo -id "$1" 2>/dev/null | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}'; }
 check "preset 1 is applied at the start (200x200)" test "$(size "$dial")" = 200x200
-waitFor 10 'test "$(shown "$host/tooltip")" = "$title"'
+waitFor 10 eval 'test "$(shown "$host/tooltip")" = "$title"'
 check "the tooltip is the program title: $(shown "$host/tooltip")" test "$(shown "$host/tooltip")" = "$title"
 idleIcon=$(shown "$host/icon")
 
@@ -122,7 +109,7 @@ above() {
 }
 check "another window covers the dial" above "${cover:-0}" "$dial"
 hostCall Activate
-waitFor 10 'above "$dial" "${cover:-0}"'
+waitFor 10 eval 'above "$dial" "${cover:-0}"'
 check "a left click brings the dial to the front" above "$dial" "${cover:-0}"
 
 # A middle click starts the countdown.
@@ -132,7 +119,7 @@ startedAt=$(date +%s)
 hostCall SecondaryActivate
 # NOTE: within a few seconds; a tray icon that asks for attention while the
 # start balloon shows (Qt's does for 10 s) shows the balloon's text instead.
-waitFor 5 'grep -q "$clock" "$host/tooltip" 2>/dev/null'
+waitFor 5 eval 'grep -q "$clock" "$host/tooltip" 2>/dev/null'
 first=$(shown "$host/tooltip")
 echo "  tooltip after $(since "$started") s: $first"
 check "a middle click starts a countdown: the tooltip is the remaining time and the title" \
@@ -146,7 +133,7 @@ balloons=()
 for at in "$startedAt" "$readAt"; do
   balloons+=("Alarm in $(((target - at / 60 * 60) / 60)) min ($(date -d "@$target" +%H:%M))")
 done
-waitFor 10 'test "$(shown "$host/tooltip")" != "$first"'
+waitFor 10 eval 'test "$(shown "$host/tooltip")" != "$first"'
 later=$(shown "$host/tooltip")
 echo "  then: $later"
 check "the tooltip counts down" test "$(seconds "$later")" -lt "$(seconds "$first")" -a -n "$later"
@@ -154,7 +141,7 @@ runningIcon=$(shown "$host/icon")
 check "the icon shows another image while counting" test "$runningIcon" != "$idleIcon"
 check "and the item asks for no attention (status $(shown "$host/status"))" \
   test "$(shown "$host/status")" = Active
-waitFor 10 'test -s "$host/notifications"'
+waitFor 10 eval 'test -s "$host/notifications"'
 echo "  notifications: $(shown "$host/notifications")"
 check "the start balloon reaches the notification server with its text" "$python" -c '
 import json, sys
@@ -163,7 +150,7 @@ wanted = [[{"app": "tallbell", "summary": sys.argv[2], "body": body}] for body i
 sys.exit(0 if shown in wanted else 1)' "$host/notifications" "$title" "${balloons[@]}"
 
 hostCall SecondaryActivate
-waitFor 10 'test "$(shown "$host/tooltip")" = "$title"'
+waitFor 10 eval 'test "$(shown "$host/tooltip")" = "$title"'
 check "a second middle click stops it: the tooltip is the title again" \
   test "$(shown "$host/tooltip")" = "$title"
 check "and the icon the idle image" test "$(shown "$host/icon")" = "$idleIcon"
@@ -177,25 +164,25 @@ popups() {
     [ "$((w))" = "$((dial))" ] || echo "$w"
   done
 }
-waitFor 10 'test -n "$(popups)"'
+waitFor 10 eval 'test -n "$(popups)"'
 menu=$(popups | head -n1)
 check "a right click pops up the tray menu" test -n "$menu"
 if [ -n "$menu" ]; then
   echo "  menu: $(size "$menu") at $(xdotool getwindowgeometry "$menu" | awk '/Position/ {print $2}')"
   xdotool key Down Down Down Down Right Return
-  waitFor 10 'test "$(size "$dial")" = 140x140'
+  waitFor 10 eval 'test "$(size "$dial")" = 140x140'
   check "choosing preset 0 from its presets submenu applies it (140x140)" test "$(size "$dial")" = 140x140
 fi
 
 # The host restarts while a countdown runs: the item comes back as it was.
 hostCall SecondaryActivate
-waitFor 10 'grep -q "$clock" "$host/tooltip" 2>/dev/null'
+waitFor 10 eval 'grep -q "$clock" "$host/tooltip" 2>/dev/null'
 kill "$hostPid"
 wait "$hostPid" 2>/dev/null
 hostPid=""
 if startHost "$work/host2"; then
   host=$work/host2
-  waitFor 20 'test -s "$host/icon" -a -s "$host/tooltip"'
+  waitFor 20 eval 'test -s "$host/icon" -a -s "$host/tooltip"'
   check "after the host restarts the item registers again" test -s "$host/item"
   check "with the running image" test "$(shown "$host/icon")" = "$runningIcon"
   check "and the remaining time: $(shown "$host/tooltip")" grep -q "$clock" "$host/tooltip"

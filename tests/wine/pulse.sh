@@ -7,6 +7,8 @@
 #                           # with 77 (skipped), or returns 1 when optional
 #   from=$(recordingMark)   # a place in the recording (its size in bytes)
 #   recordingSounds FROM TO # the sounds between two places (soundlevels.py)
+#   alarmCycles LEAD SOUNDS # "N" alarm cycles among recordingSounds lines,
+#                           # "early N" when one began before LEAD ms
 #   removeSink; addSink     # the output device goes away (the server then
 #                           # has none) and a new one takes its place
 #
@@ -113,4 +115,15 @@ recordingSounds() {
   local from=$1 to=$2
   tail -c +"$((from + 1))" "$pulseDir/sink.raw" | head -c "$((to - from))" >"$pulseDir/part.raw"
   python3 "$pulseLevels" "$pulseDir/part.raw" "$pulseRate"
+}
+
+# Sounds closer than half a second belong to one cycle; the cycles are at
+# least 1.25 s apart, with a pause of 0.75 s after each.
+alarmCycles() {
+  awk -v lead="$1" '
+    /^sound / { split($2, s, "="); split($3, e, "=")
+      if (s[2] < lead / 1000 - 0.2) early = 1
+      if (n == 0 || s[2] - last > 0.5) n++
+      last = e[2] }
+    END { print (early ? "early " : "") n + 0 }' <<<"$2"
 }

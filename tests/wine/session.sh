@@ -5,6 +5,7 @@
 #   . "$here/session.sh"
 #   startDisplay [XVFB ARGS]   # exports DISPLAY, or exits with 77 (skipped)
 #   startPrefix    # exports WINEPREFIX=$work/prefix and initialises it
+#   waitForSecond S        # until the wall clock shows second S (61 s at most)
 #   checkAddedPreset FILE  # the smoke tests' presets file after the presets
 #                          # dialog added "Smoke preset" as the start preset
 #
@@ -23,6 +24,14 @@ fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 check() { local what=$1; shift; if "$@"; then pass "$what"; else fail "$what"; return 1; fi; }
 now() { date +%s%N; }
 # Seconds since a time taken with now, with two decimals.
+waitForSecond() {
+  local _
+  for _ in $(seq 1300); do
+    [ "$(date +%S)" = "$1" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
 since() { local ms=$(( ($(now) - $1) / 1000000 )); printf '%d.%02d' $((ms / 1000)) $((ms % 1000 / 10)); }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tallbell-wine.XXXXXX")

@@ -67,15 +67,6 @@ msOfDay() {
 }
 # b - a in milliseconds of the day, across midnight.
 msBetween() { echo $(( ($2 - $1 + 86400000 + 43200000) % 86400000 - 43200000 )); }
-# Waits until the wall clock shows second S (at most 61 s).
-waitForSecond() {
-  local _
-  for _ in $(seq 1300); do
-    [ "$(date +%S)" = "$1" ] && return 0
-    sleep 0.05
-  done
-  return 1
-}
 
 startDisplay
 sound=1
@@ -210,14 +201,7 @@ if [ "$sound" = 1 ]; then
     grep -q ' sounds=0$' <<<"$before"
   heard=$(recordingSounds "$pressedMark" "$(recordingMark)")
   sed 's/^/  | /' <<<"$heard"
-  # Sounds closer than half a second belong to one cycle; the cycles are at
-  # least 1.25 s apart, with a pause of 0.75 s after each.
-  cycles=$(awk -v lead="$lead" '
-    /^sound / { split($2, s, "="); split($3, e, "=")
-      if (s[2] < lead / 1000 - 0.2) early = 1
-      if (n == 0 || s[2] - last > 0.5) n++
-      last = e[2] }
-    END { print (early ? "early " : "") n + 0 }' <<<"$heard")
+  cycles=$(alarmCycles "$lead" "$heard")
   check "each of the 3 alarm cycles is heard, none before the target (cycles heard: $cycles)" \
     test "$cycles" = 3
 fi

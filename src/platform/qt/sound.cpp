@@ -65,10 +65,10 @@ const PulseCalls* pulse() {
 pa_simple* connectStream() {
   const PulseCalls* pa = pulse();
   if (!pa) return nullptr;
-  pa_sample_spec spec{};
-  spec.format = PA_SAMPLE_FLOAT32LE;
-  spec.rate = outputRate;
-  spec.channels = 2;
+  pa_sample_spec sampleFormat{};
+  sampleFormat.format = PA_SAMPLE_FLOAT32LE;
+  sampleFormat.rate = outputRate;
+  sampleFormat.channels = 2;
   // About 40 ms in the server's buffer: an alarm starts without a noticeable delay.
   pa_buffer_attr attr{};
   attr.maxlength = static_cast<uint32_t>(-1);
@@ -77,7 +77,7 @@ pa_simple* connectStream() {
   attr.minreq = static_cast<uint32_t>(-1);
   attr.fragsize = static_cast<uint32_t>(-1);
   int error = 0;
-  return pa->simpleNew(nullptr, "Tallbell", PA_STREAM_PLAYBACK, nullptr, "Alarm", &spec, nullptr,
+  return pa->simpleNew(nullptr, "Tallbell", PA_STREAM_PLAYBACK, nullptr, "Alarm", &sampleFormat, nullptr,
                        &attr, &error);
 }
 
