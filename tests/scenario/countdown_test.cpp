@@ -103,6 +103,7 @@ TEST(Countdown, LinkedFieldsFollowEachOther) {
   p.send("type 195 198 2000");
   p.send("key 195 escape");
   ASSERT_NE(p.expect("^window 195 hidden"), "");
+  p.send("wait idle");  // the field hears that it lost the focus after the hide
   EXPECT_EQ(p.field(198), "1439");
 }
 

@@ -200,7 +200,9 @@ TEST(Agreement, ViewedFromTheTrayMenuBelongsToTheDisplay) {
   p.send("close 215");
   ASSERT_NE(p.expect("^window 215 destroyed"), "");
   EXPECT_FALSE(fileExists(p.settingsFile("LicenseAgreed")));
-  // Not in the millisecond the agreement closed, which counts as while open.
+  // Not in the millisecond the agreement closed, which counts as while open;
+  // the display thread notes that millisecond just after the window goes.
+  p.send("wait idle");
   p.send("clock skip 10ms");
   p.send("tray right");
   ASSERT_NE(p.expect("^menu 83 "), "");

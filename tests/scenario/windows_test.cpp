@@ -72,17 +72,21 @@ TEST(QuickPanel, DoubleClickGuardAndAutoHide) {
   p.send("key 194 ctrl+a");
   ASSERT_NE(p.expect("^window 195 shown"), "");
   p.send("clock skip 15s");
-  p.send("pause 300ms");
+  p.send("wait idle");
   EXPECT_NE(p.window(195).find("visible=1"), std::string::npos);
-  // Once the pointer has been over it and left, it closes 10 s later.
+  // Once the pointer has been over it and left, it closes 10 s later. The
+  // panel looks at the pointer every 100 ms: each skip of 200 ms makes it
+  // look once before the program is idle again.
   const std::string line = p.window(195);
   p.send("pointer " + std::to_string(field(line, "x") + 50) + " " +
          std::to_string(field(line, "y") + 50));
-  p.send("pause 300ms");
+  p.send("clock skip 200ms");
+  p.send("wait idle");
   p.send("pointer 5 5");
-  p.send("pause 300ms");
+  p.send("clock skip 200ms");
+  p.send("wait idle");
   p.send("clock skip 9s");
-  p.send("pause 300ms");
+  p.send("wait idle");
   EXPECT_NE(p.window(195).find("visible=1"), std::string::npos) << "not yet";
   p.send("clock skip 2s");
   EXPECT_NE(p.expect("^window 195 hidden"), "");

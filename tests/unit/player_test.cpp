@@ -4,6 +4,7 @@
 #if __has_include("platform/headless/internal.h") && !defined(_WIN32)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -132,12 +133,27 @@ TEST_F(Player, ALimitFadesALongFileInTwelfthsAndFreesTheSlot) {
   EXPECT_EQ(count("sound stop"), 1);
   EXPECT_EQ(count("sound end"), 0);
   EXPECT_EQ(first("sound play").text, "sound play wave \"" + file + "\" volume=75 pan=0");
-  // 10 s of sound, then 13 steps of 125 ms.
+  // 10 s of sound, then 13 steps of 125 ms. A loaded machine stretches some
+  // steps (each is 12.5 ms of real time here); the middle gap stays.
   const double fadeStart = programMsSince(first("sound play").at, first("sound volume").at);
   EXPECT_GE(fadeStart, 9900);
-  EXPECT_LE(fadeStart, 11000);
+  EXPECT_LE(fadeStart, 12500);
+  std::vector<double> gaps;
+  {
+    std::lock_guard<std::mutex> g(mutex);
+    const Line* last = nullptr;
+    for (const Line& l : lines) {
+      if (l.text.rfind("sound volume ", 0) != 0) continue;
+      if (last) gaps.push_back(programMsSince(last->at, l.at));
+      last = &l;
+    }
+  }
+  ASSERT_EQ(gaps.size(), 12u);
+  std::sort(gaps.begin(), gaps.end());
+  EXPECT_GE(gaps[6], 120) << "a fade step";
+  EXPECT_LE(gaps[6], 200) << "a fade step";
   EXPECT_GE(took, 10000 + 13 * 125 - 100);
-  EXPECT_LE(took, 10000 + 13 * 125 + 1500);
+  EXPECT_LE(took, 10000 + 13 * 125 + 5000) << "the player waits for no more than the fade";
   EXPECT_EQ(soundPlaying.load(), 0);
   EXPECT_EQ(plat::soundLoaded(1), 0);
 }

@@ -45,7 +45,12 @@ struct SelfRecord {
 };
 thread_local SelfRecord self;
 
-bool threadIdle(const ThreadRec& t) { return t.waiting && t.events.empty() && t.input.empty(); }
+// A thread whose wait has run out (a window timer or its timeout came due,
+// a clock skip passed it) has work to do even while it has not woken yet.
+bool threadIdle(const ThreadRec& t) {
+  return t.waiting && t.events.empty() && t.input.empty() &&
+         (t.wakeAt < 0 || t.wakeAt > ticksLocked());
+}
 
 plat::Event windowEvent(int type, int window) {
   plat::Event ev{};
@@ -494,6 +499,7 @@ int waitEvent(Event& ev, int ms) {
     }
     const int64_t wake = deadline < 0 ? next : (next < 0 ? deadline : std::min(deadline, next));
     t.waiting = true;
+    t.wakeAt = wake;
     idleChanged.notify_all();
     waitOnce(lock, t.waiter, wake);
     t.waiting = false;
@@ -516,9 +522,12 @@ void startWindowTimer(int window, int timer, int ms) {
   if (!w) return;
   // NOTE: Windows raises periods below 10 ms to 10 ms.
   ms = std::max(ms, 10);
-  w->timers[timer] = Timer{ms, ticksLocked() + ms};
+  const int64_t due = ticksLocked() + ms;
+  w->timers[timer] = Timer{ms, due};
   // The owner may sleep without a deadline; it must learn of the new one.
-  w->thread->waiter.cv.notify_one();
+  ThreadRec& t = *w->thread;
+  if (t.waiting && (t.wakeAt < 0 || due < t.wakeAt)) t.wakeAt = due;
+  t.waiter.cv.notify_one();
 }
 
 void stopWindowTimer(int window, int timer) {

@@ -78,6 +78,7 @@ struct ThreadRec {
   std::deque<Queued> events;
   std::deque<Input> input;
   bool waiting = false;  // inside waitEvent
+  int64_t wakeAt = -1;   // program tick its wait ends at (-1: none)
   bool alive = true;     // the thread has not ended
   int windows = 0;       // windows it owns
   // The drag whose press the thread handles right now (0: none).
