@@ -20,6 +20,8 @@ WakeTimer* createWakeTimer(const std::string& name);
 int setWakeTimer(WakeTimer* t, const LocalTime& due);
 // 1 fired, 0 timed out, -1 the wait failed.
 int waitWakeTimer(WakeTimer* t, int ms);
+// The same wait, which also ends (with 0) when s is set; s may be null.
+int waitWakeTimerOrSignal(WakeTimer* t, Signal* s, int ms);
 void cancelWakeTimer(WakeTimer* t);
 void closeWakeTimer(WakeTimer* t);
 

@@ -196,7 +196,7 @@ static void runCountdown() {
       if (s) plat::destroySignal(s);
     });
     plat::startThread([cycleOver] { clockWatch(cycleOver.get()); });
-    plat::startThread(runWakeTimer);
+    plat::startThread([cycleOver] { runWakeTimer(cycleOver.get()); });
     if (currentValue(&TimerSettings::notifyFlags) & NotifyStart) {
       const std::string minutes = plat::controlText(QuickPanel, MinutesField);
       showBalloon(replaceAll(removeMnemonics(catalogText(34)), "%ii", minutes) + targetSuffix(),

@@ -13,7 +13,7 @@ plat::LocalTime dateToLocalTime(int64_t date) {
   return plat::LocalTime{d.year, d.month, d.day, d.hour, d.minute, d.second, 0};
 }
 
-void runWakeTimer() {
+void runWakeTimer(plat::Signal* cycleOver) {
   if (!currentValue(&TimerSettings::wakeFromSleep)) return;
   plat::WakeTimer* timer = plat::createWakeTimer(programText(0) + " " + programText(4));
   if (!timer) return;
@@ -29,8 +29,12 @@ void runWakeTimer() {
     plat::closeWakeTimer(timer);
     return;
   }
+  // While the cycle counts down the thread sleeps until the timer fires or
+  // the cycle ends; during the alarm that follows it looks every 500 ms.
+  plat::Signal* until = cycleOver;
   for (;;) {
-    const int r = plat::waitWakeTimer(timer, 500);
+    const int r = until ? plat::waitWakeTimerOrSignal(timer, until, -1)
+                        : plat::waitWakeTimer(timer, 500);
     if (r == 1) {
       // A timer that a change of the daylight bias moved past its cycle's end
       // must not end the next cycle early.
@@ -47,6 +51,7 @@ void runWakeTimer() {
       plat::cancelWakeTimer(timer);
       break;
     }
+    if (until && plat::waitSignal(until, 0)) until = nullptr;
   }
   plat::closeWakeTimer(timer);
 }

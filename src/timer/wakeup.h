@@ -11,5 +11,7 @@ plat::LocalTime dateToLocalTime(int64_t date);
 
 // Thread body, started once per countdown cycle. Reads wakeFromSleep once;
 // with it off no timer is created. Sets targetReached when the timer fires;
-// ends within 500 ms of a stop, cancelling the timer.
-void runWakeTimer();
+// ends at a stop that ends the cycle (cycleOver set), cancelling the timer,
+// and within 500 ms of a later stop or a new target. cycleOver may be null:
+// then it looks every 500 ms throughout.
+void runWakeTimer(plat::Signal* cycleOver);

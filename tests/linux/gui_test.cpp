@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -251,6 +253,19 @@ TEST(QtPower, TheWakeTimerFiresAtItsTimeOrCannotWake) {
     ASSERT_EQ(plat::setWakeTimer(t, localTimeIn(1000)), 1);
     plat::cancelWakeTimer(t);
     EXPECT_EQ(plat::waitWakeTimer(t, 2200), 0);
+    // A set signal ends a wait without a time-out; a reset one no longer does.
+    plat::Signal* s = plat::createSignal();
+    ASSERT_EQ(plat::setWakeTimer(t, localTimeIn(60000)), 1);
+    std::thread setter([s] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      plat::setSignal(s);
+    });
+    EXPECT_EQ(plat::waitWakeTimerOrSignal(t, s, -1), 0);
+    setter.join();
+    plat::resetSignal(s);
+    ASSERT_EQ(plat::setWakeTimer(t, localTimeIn(1000)), 1);
+    EXPECT_EQ(plat::waitWakeTimerOrSignal(t, s, 3000), 1) << "the timer, not the old signal";
+    plat::destroySignal(s);
   }
   plat::closeWakeTimer(t);
 }

@@ -251,6 +251,7 @@ TEST(TextWindow, FitsTheMeasuredText) {
     EXPECT_NE(p.control(212, 2).find("focus=1"), std::string::npos);
     p.send(t.command == 79 ? "close 212" : "click 212 2");
     ASSERT_NE(p.expect("^window 212 destroyed"), "") << t.command;
+    p.send("wait idle");  // the settings window is enabled again just after
   }
   EXPECT_GT(grew, 0) << "a long text grows the window";
 }

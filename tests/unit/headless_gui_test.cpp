@@ -403,6 +403,14 @@ TEST_F(HeadlessGui, WakeTimerFiresWhenTheWallClockGetsThere) {
   headless::setWallClock(int64_t{1797591600} * 1000);  // 11:00:00
   sleeper.join();
   EXPECT_EQ(fired, 1);
+  // A signal set meanwhile ends a wait that has no time-out.
+  ASSERT_EQ(setWakeTimer(t, LocalTime{2026, 12, 18, 12, 0, 0, 0}), 1);
+  Signal* s = createSignal();
+  std::thread waiter([&] { fired = waitWakeTimerOrSignal(t, s, -1); });
+  setSignal(s);
+  waiter.join();
+  EXPECT_EQ(fired, 0);
+  destroySignal(s);
   cancelWakeTimer(t);
   closeWakeTimer(t);
   const std::vector<std::string> out = printed();

@@ -687,7 +687,12 @@ TEST(Win32Power, WakeTimerFiresAtItsLocalTime) {
   const int armed = plat::setWakeTimer(t, when);
   ASSERT_NE(armed, 0);
   EXPECT_EQ(plat::waitWakeTimer(t, 200), 0) << "not before its time";
-  EXPECT_EQ(plat::waitWakeTimer(t, 3000), 1);
+  plat::Signal* s = plat::createSignal();
+  plat::setSignal(s);
+  EXPECT_EQ(plat::waitWakeTimerOrSignal(t, s, -1), 0) << "the set signal ends the wait";
+  plat::resetSignal(s);
+  EXPECT_EQ(plat::waitWakeTimerOrSignal(t, s, 3000), 1);
+  plat::destroySignal(s);
   plat::closeWakeTimer(t);
 }
 

@@ -171,11 +171,6 @@ int currentThreadId() {
   return id;
 }
 
-struct Signal {
-  bool set = false;
-  std::set<headless::Waiter*> waiters;  // threads in waitSignal
-};
-
 Signal* createSignal() { return new Signal; }
 void destroySignal(Signal* s) { delete s; }
 

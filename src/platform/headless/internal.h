@@ -5,9 +5,22 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace headless {
+struct Waiter;
+}  // namespace headless
+
+namespace plat {
+// A signal of the program's threads (guarded by headless::clockMutex).
+struct Signal {
+  bool set = false;
+  std::set<headless::Waiter*> waiters;  // threads waiting for it
+};
+}  // namespace plat
 
 namespace headless {
 

@@ -125,11 +125,12 @@ int setWakeTimer(WakeTimer* t, const LocalTime& due) {
   return 1;
 }
 
-int waitWakeTimer(WakeTimer* t, int ms) {
+int waitWakeTimerOrSignal(WakeTimer* t, Signal* s, int ms) {
   std::unique_lock<std::mutex> lock(headless::clockMutex);
   const int64_t deadline = ms < 0 ? -1 : headless::ticksLocked() + ms;
   headless::Waiter& w = headless::threadWaiter();
   t->waiters.insert(&w);
+  if (s) s->waiters.insert(&w);
   int fired = 0;
   for (;;) {
     const int64_t system = headless::systemTimeLocked();
@@ -138,6 +139,7 @@ int waitWakeTimer(WakeTimer* t, int ms) {
       fired = 1;
       break;
     }
+    if (s && s->set) break;
     const int64_t now = headless::ticksLocked();
     if (deadline >= 0 && now >= deadline) break;
     // System time runs with the ticks, so the due time is a tick too; a
@@ -150,8 +152,11 @@ int waitWakeTimer(WakeTimer* t, int ms) {
     headless::waitOnce(lock, w, wake);
   }
   t->waiters.erase(&w);
+  if (s) s->waiters.erase(&w);
   return fired;
 }
+
+int waitWakeTimer(WakeTimer* t, int ms) { return waitWakeTimerOrSignal(t, nullptr, ms); }
 
 void cancelWakeTimer(WakeTimer* t) {
   std::lock_guard<std::mutex> g(headless::clockMutex);

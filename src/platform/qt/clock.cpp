@@ -3,8 +3,10 @@
 #include "platform/clock.h"
 
 #include <pthread.h>
+#include <sys/eventfd.h>
 #include <sys/time.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -59,6 +61,7 @@ struct Signal {
   std::mutex mutex;
   std::condition_variable cv;
   bool set = false;
+  int fd = -1;  // an eventfd readable while set, made for the first poll on it
 };
 
 LocalTime localTime() {
@@ -116,18 +119,24 @@ int currentThreadId() {
 
 Signal* createSignal() { return new Signal; }
 
-void destroySignal(Signal* s) { delete s; }
+void destroySignal(Signal* s) {
+  if (s && s->fd >= 0) close(s->fd);
+  delete s;
+}
 
 // NOTE: the waiter may destroy the signal as soon as it sees it set, so the
 // notification happens while the lock is still held.
 void setSignal(Signal* s) {
   std::lock_guard<std::mutex> g(s->mutex);
+  if (!s->set && s->fd >= 0) eventfd_write(s->fd, 1);
   s->set = true;
   s->cv.notify_all();
 }
 
 void resetSignal(Signal* s) {
   std::lock_guard<std::mutex> g(s->mutex);
+  eventfd_t drained = 0;
+  if (s->set && s->fd >= 0) eventfd_read(s->fd, &drained);
   s->set = false;
 }
 
@@ -154,3 +163,11 @@ int waitSignalOrLocalTime(Signal* s, const LocalTime& due, int) {
 }
 
 }  // namespace plat
+
+int qtb::signalFd(plat::Signal* s) {
+  std::lock_guard<std::mutex> g(s->mutex);
+  if (s->fd < 0) {
+    s->fd = eventfd(s->set ? 1 : 0, EFD_CLOEXEC | EFD_NONBLOCK);
+  }
+  return s->fd;
+}

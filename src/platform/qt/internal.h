@@ -36,6 +36,11 @@ namespace qtb {
 // before it, or an hour on; `now` when `due` has come.
 time_t localTimeDeadline(time_t now, const plat::LocalTime& due);
 
+// An eventfd that is readable while the signal is set (made on first use,
+// kept with the signal), for waits that poll it beside other descriptors;
+// -1 when none can be made.
+int signalFd(plat::Signal* s);
+
 // The events of one program thread, filled by the GUI thread.
 struct EventQueue {
   std::mutex mutex;

@@ -71,15 +71,32 @@ int setWakeTimer(WakeTimer* t, const LocalTime& due) {
   return timerfd_settime(t->fd, TFD_TIMER_ABSTIME, &spec, nullptr) == 0 ? 1 : 0;
 }
 
-int waitWakeTimer(WakeTimer* t, int ms) {
+int waitWakeTimerOrSignal(WakeTimer* t, Signal* s, int ms) {
   if (!t || t->fd < 0) return -1;
-  pollfd p{t->fd, POLLIN, 0};
-  const int n = poll(&p, 1, ms < 0 ? -1 : ms);
-  if (n < 0) return errno == EINTR ? 0 : -1;
-  if (n == 0) return 0;
-  uint64_t expirations = 0;
-  return read(t->fd, &expirations, sizeof expirations) == sizeof expirations ? 1 : 0;
+  const int signalFd = s ? qtb::signalFd(s) : -1;
+  pollfd p[2] = {{t->fd, POLLIN, 0}, {signalFd, POLLIN, 0}};
+  // Should no descriptor be had for the signal, it is looked at every 50 ms.
+  const bool sliced = s && signalFd < 0;
+  const uint64_t end = ms < 0 ? 0 : tickCount() + static_cast<uint64_t>(ms);
+  for (;;) {
+    int wait = -1;
+    if (ms >= 0) {
+      const uint64_t now = tickCount();
+      wait = now < end ? static_cast<int>(end - now) : 0;
+    }
+    if (sliced && (wait < 0 || wait > 50)) wait = 50;
+    const int n = poll(p, signalFd >= 0 ? 2 : 1, wait);
+    if (n < 0) return errno == EINTR ? 0 : -1;
+    if (p[0].revents & POLLIN) {
+      uint64_t expirations = 0;
+      return read(t->fd, &expirations, sizeof expirations) == sizeof expirations ? 1 : 0;
+    }
+    if (n > 0 || !sliced || waitSignal(s, 0)) return 0;
+    if (ms >= 0 && tickCount() >= end) return 0;
+  }
 }
+
+int waitWakeTimer(WakeTimer* t, int ms) { return waitWakeTimerOrSignal(t, nullptr, ms); }
 
 void cancelWakeTimer(WakeTimer* t) {
   if (!t || t->fd < 0) return;

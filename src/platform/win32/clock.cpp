@@ -94,3 +94,5 @@ int waitSignalOrLocalTime(Signal* s, const LocalTime&, int pollMs) {
 }
 
 }  // namespace plat
+
+HANDLE win32::signalEvent(plat::Signal* s) { return s ? s->event : nullptr; }

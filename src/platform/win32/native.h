@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/gui.h"
 
 namespace win32 {
@@ -22,6 +23,8 @@ inline std::string narrow(const std::wstring& text) {
 inline constexpr const wchar_t* windowNumberProperty = L"TallbellWindowNumber";
 // The program's top-level window with this number, or null.
 HWND findProgramWindow(int number);
+// The manual-reset event behind a signal of clock.h.
+HANDLE signalEvent(plat::Signal* s);
 // Notes the calling thread as the program's main thread (posted events go
 // there) and creates the hidden window that receives them.
 void markMainThread();

@@ -119,14 +119,19 @@ int setWakeTimer(WakeTimer* t, const LocalTime& due) {
   return GetLastError() == ERROR_NOT_SUPPORTED ? -1 : 1;
 }
 
-int waitWakeTimer(WakeTimer* t, int ms) {
+int waitWakeTimerOrSignal(WakeTimer* t, Signal* s, int ms) {
   if (!t) return -1;
-  switch (WaitForSingleObject(t->handle, ms < 0 ? INFINITE : static_cast<DWORD>(ms))) {
+  // The timer first: when both are signalled the wait reports the lower index.
+  const HANDLE handles[2] = {t->handle, win32::signalEvent(s)};
+  switch (WaitForMultipleObjects(handles[1] ? 2 : 1, handles, FALSE,
+                                 ms < 0 ? INFINITE : static_cast<DWORD>(ms))) {
     case WAIT_OBJECT_0: return 1;
     case WAIT_FAILED: return -1;
     default: return 0;
   }
 }
+
+int waitWakeTimer(WakeTimer* t, int ms) { return waitWakeTimerOrSignal(t, nullptr, ms); }
 
 void cancelWakeTimer(WakeTimer* t) {
   if (t) CancelWaitableTimer(t->handle);
