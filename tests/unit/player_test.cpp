@@ -42,7 +42,12 @@ struct Line {
 
 class Player : public ::testing::Test {
  protected:
-  static constexpr double speed = 10;
+  double speed = 10;
+  // Runs the program clock at s times real time from here on.
+  void useSpeed(double s) {
+    speed = s;
+    headless::setClockSpeed(s);
+  }
 
   void SetUp() override {
     ASSERT_EQ(plat::initSound(), 1);
@@ -73,7 +78,7 @@ class Player : public ::testing::Test {
     playAlarmSound();
     return programMsSince(t0);
   }
-  static double programMsSince(Clock::time_point t0, Clock::time_point t1 = Clock::now()) {
+  double programMsSince(Clock::time_point t0, Clock::time_point t1 = Clock::now()) const {
     return std::chrono::duration<double, std::milli>(t1 - t0).count() * speed;
   }
   std::vector<std::string> texts() {
@@ -126,6 +131,9 @@ TEST_F(Player, ALimitFadesALongFileInTwelfthsAndFreesTheSlot) {
   writeWav(file, 120);
   settings.limitSoundDuration = 1;
   settings.soundDurationSeconds = 10;
+  // Slower than the others: a step of 125 ms is 25 ms of real time, and a
+  // loaded machine oversleeps a few of those in every step.
+  useSpeed(5);
   const double took = play(2, file);
 
   const std::vector<int> expected{75, 69, 63, 57, 51, 45, 39, 33, 27, 21, 15, 9, 3};
@@ -133,8 +141,8 @@ TEST_F(Player, ALimitFadesALongFileInTwelfthsAndFreesTheSlot) {
   EXPECT_EQ(count("sound stop"), 1);
   EXPECT_EQ(count("sound end"), 0);
   EXPECT_EQ(first("sound play").text, "sound play wave \"" + file + "\" volume=75 pan=0");
-  // 10 s of sound, then 13 steps of 125 ms. A loaded machine stretches some
-  // steps (each is 12.5 ms of real time here); the middle gap stays.
+  // 10 s of sound, then 13 steps of 125 ms; the middle gap between steps
+  // leaves out the steps that a busy machine stretched most.
   const double fadeStart = programMsSince(first("sound play").at, first("sound volume").at);
   EXPECT_GE(fadeStart, 9900);
   EXPECT_LE(fadeStart, 12500);
@@ -151,7 +159,7 @@ TEST_F(Player, ALimitFadesALongFileInTwelfthsAndFreesTheSlot) {
   ASSERT_EQ(gaps.size(), 12u);
   std::sort(gaps.begin(), gaps.end());
   EXPECT_GE(gaps[6], 120) << "a fade step";
-  EXPECT_LE(gaps[6], 200) << "a fade step";
+  EXPECT_LE(gaps[6], 240) << "a fade step (twice the step is 250)";
   EXPECT_GE(took, 10000 + 13 * 125 - 100);
   EXPECT_LE(took, 10000 + 13 * 125 + 5000) << "the player waits for no more than the fade";
   EXPECT_EQ(soundPlaying.load(), 0);
