@@ -58,12 +58,16 @@ TEST(DisplayWindow, LockedPositionIgnoresDragAndWheel) {
 TEST(QuickPanel, DoubleClickGuardAndAutoHide) {
   Program p;
   // The double-click that opens the panel does not close it again.
+  // The panel counts its time from its first look after it was shown, so
+  // each show is followed by a wait for that look.
   p.send("mouse 194 double 20 20");
   ASSERT_NE(p.expect("^window 195 shown"), "");
+  p.send("wait idle");
   p.send("mouse 195 double 100 10");
-  p.send("pause 300ms");
+  p.send("wait idle");
   EXPECT_NE(p.window(195).find("visible=1"), std::string::npos);
-  p.send("pause 500ms");
+  p.send("clock skip 600ms");
+  p.send("wait idle");
   p.send("mouse 195 double 100 10");
   ASSERT_NE(p.expect("^window 195 hidden"), "") << "a later double-click closes it";
 
@@ -71,6 +75,7 @@ TEST(QuickPanel, DoubleClickGuardAndAutoHide) {
   p.send("pointer 5 5");
   p.send("key 194 ctrl+a");
   ASSERT_NE(p.expect("^window 195 shown"), "");
+  p.send("wait idle");
   p.send("clock skip 15s");
   p.send("wait idle");
   EXPECT_NE(p.window(195).find("visible=1"), std::string::npos);
