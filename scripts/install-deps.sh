@@ -36,6 +36,8 @@ packages=(
   python3-gi dbus-daemon
   # its media layer: GStreamer with the base and good plugins and PulseAudio output
   libgstreamer1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio
+  # a Wayland session for the Linux program's check: a compositor with XWayland
+  weston xwayland
 )
 
 missing=()
