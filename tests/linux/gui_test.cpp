@@ -209,6 +209,125 @@ TEST(QtControls, ASpinFieldShowsTheNumbersOfItsRangeWholeBesideItsArrows) {
   plat::destroyWindow(23);
 }
 
+// A window that was never shown has no widgets for its controls; what the
+// program set on them before (texts, states, lines, focus, tooltips, cue
+// texts, bounds and anchors) is on them after its first show, in the order
+// it was set, and none of it raised an event.
+TEST(QtControls, ANeverShownWindowKeepsWhatWasSetBeforeItsFirstShow) {
+  drain(50);
+  plat::WindowDesc w = windowDesc(25);
+  w.style = plat::WinTitled | plat::WinResizable;
+  ASSERT_EQ(plat::createWindow(w), 1);
+  auto control = [](int id, int kind, int tabs, int page, int y) {
+    plat::ControlDesc c = entryDesc(25, id, kind, y, 0);
+    c.tabs = tabs;
+    c.page = page;
+    return c;
+  };
+  enum { Tabs = 1, Entry, Check, Drop, List, Stretch };
+  plat::ControlDesc tabs = control(Tabs, plat::CtlTabs, 0, 0, 0);
+  tabs.x = 0;
+  tabs.width = 300;
+  tabs.height = 120;
+  ASSERT_EQ(plat::createControl(tabs), 1);
+  plat::addListItem(25, Tabs, "One");
+  // No second page yet: the choice stays on the first.
+  plat::setControlState(25, Tabs, 1);
+  ASSERT_EQ(plat::createControl(control(Entry, plat::CtlEntry, 0, 0, 125)), 1);
+  // A control on the third page makes the second and third unnamed; the
+  // next names go to them.
+  ASSERT_EQ(plat::createControl(control(Check, plat::CtlCheckBox, Tabs, 2, 30)), 1);
+  EXPECT_EQ(plat::listCount(25, Tabs), 3);
+  EXPECT_EQ(plat::listItemText(25, Tabs, 2), "");
+  plat::addListItem(25, Tabs, "Two");
+  plat::addListItem(25, Tabs, "Three");
+  plat::addListItem(25, Tabs, "Four");
+  EXPECT_EQ(plat::createControl(control(Check, plat::CtlCheckBox, Tabs, 1, 30)), 0) << "a second control 3";
+  EXPECT_EQ(plat::createControl(control(99, plat::CtlButton, 98, 0, 30)), 0) << "no tab control 98";
+  ASSERT_EQ(plat::createControl(control(Drop, plat::CtlDropDown, 0, 0, 150)), 1);
+  ASSERT_EQ(plat::createControl(control(List, plat::CtlList, 0, 0, 175)), 1);
+  ASSERT_EQ(plat::createControl(control(Stretch, plat::CtlButton, 0, 0, 175)), 1);
+
+  plat::setControlText(25, Entry, "first");
+  plat::setControlText(25, Entry, "second");
+  plat::setTooltip(25, Entry, "tip");
+  plat::setCueText(25, Entry, "cue");
+  plat::setControlState(25, Check, 0);
+  plat::setControlState(25, Check, 1);
+  for (const char* line : {"a", "b", "c"}) plat::addListItem(25, Drop, line);
+  plat::setControlState(25, Drop, 2);
+  plat::clearList(25, Drop);
+  // The first line of an empty drop-down becomes its choice; the 2 above
+  // went with the clearing.
+  for (const char* line : {"x", "y"}) plat::addListItem(25, Drop, line);
+  for (const char* line : {"p", "q"}) plat::addListItem(25, List, line);
+  plat::setControlState(25, List, 1);
+  plat::setFocus(25, Entry);
+  plat::anchorControl(25, Stretch, plat::AnchorLeft | plat::AnchorRight);
+  plat::setControlBounds(25, Stretch, 10, 170, 90, 24);
+
+  // All of it is in the records, answered without building the widgets.
+  EXPECT_EQ(plat::listCount(25, Tabs), 4);
+  EXPECT_EQ(plat::listItemText(25, Tabs, 2), "Three");
+  EXPECT_EQ(plat::listItemText(25, Tabs, 4), "");
+  EXPECT_EQ(plat::listCount(25, Drop), 2);
+  EXPECT_EQ(plat::listItemText(25, Drop, 1), "y");
+  EXPECT_EQ(plat::listItemText(25, Drop, 2), "");
+  EXPECT_EQ(plat::listCount(25, List), 2);
+  EXPECT_EQ(plat::controlExists(25, List), 1);
+  EXPECT_EQ(plat::controlExists(25, 99), 0);
+  int width = 0, height = 0;
+  ASSERT_EQ(plat::controlSize(25, Stretch, width, height), 1);
+  EXPECT_EQ(width, 90);
+  EXPECT_EQ(height, 24);
+  int widgets = -1;
+  qtb::onGui([&] { widgets = qtb::clientWidget(25)->findChildren<QWidget*>().size(); });
+  EXPECT_EQ(widgets, 0) << "the widgets were built before the first show";
+
+  plat::resizeWindow(25, 400, 200);
+  ASSERT_TRUE(showActive(25));
+  plat::sleepMs(100);
+  EXPECT_EQ(plat::controlText(25, Entry), "second");
+  EXPECT_EQ(plat::controlState(25, Check), 1);
+  EXPECT_EQ(plat::controlState(25, Tabs), 0);
+  EXPECT_EQ(plat::listCount(25, Tabs), 4);
+  EXPECT_EQ(plat::listItemText(25, Tabs, 1), "Two");
+  EXPECT_EQ(plat::listItemText(25, Tabs, 3), "Four");
+  EXPECT_EQ(plat::controlState(25, Drop), 0);
+  EXPECT_EQ(plat::controlText(25, Drop), "x");
+  EXPECT_EQ(plat::listCount(25, Drop), 2);
+  EXPECT_EQ(plat::listItemText(25, List, 1), "q");
+  EXPECT_EQ(plat::controlState(25, List), 1);
+  EXPECT_EQ(plat::focusedControl(25), Entry);
+  ASSERT_EQ(plat::controlSize(25, Stretch, width, height), 1);
+  EXPECT_EQ(width, 190) << "the bounds set before the show, stretched by the resize";
+  EXPECT_EQ(height, 24);
+  plat::resizeWindow(25, 450, 200);
+  plat::sleepMs(100);
+  ASSERT_EQ(plat::controlSize(25, Stretch, width, height), 1);
+  EXPECT_EQ(width, 240);
+  qtb::onGui([&] {
+    const QList<QLineEdit*> entries = qtb::clientWidget(25)->findChildren<QLineEdit*>();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0]->toolTip().toStdString(), "tip");
+    EXPECT_EQ(entries[0]->placeholderText().toStdString(), "cue");
+  });
+  const std::vector<plat::Event> events = drain(200);
+  EXPECT_EQ(count(events, plat::EventControl, -1, plat::ControlChanged), 0);
+  EXPECT_EQ(count(events, plat::EventControl, -1, plat::ControlClicked), 0);
+  plat::destroyWindow(25);
+
+  // A call that reads a widget builds them before the show.
+  ASSERT_EQ(plat::createWindow(windowDesc(26)), 1);
+  ASSERT_EQ(plat::createControl(entryDesc(26, 1, plat::CtlCheckBox, 10, 0)), 1);
+  plat::setControlState(26, 1, 1);
+  EXPECT_EQ(plat::controlState(26, 1), 1);
+  plat::setControlState(26, 1, 0);
+  plat::showWindow(26, 1, 0);
+  EXPECT_EQ(plat::controlState(26, 1), 0);
+  plat::destroyWindow(26);
+}
+
 TEST(QtControls, ShortcutsRaiseMenuEventsOncePerPress) {
   ASSERT_EQ(plat::createWindow(windowDesc(31)), 1);
   ASSERT_EQ(plat::createControl(entryDesc(31, 1, plat::CtlEntry, 10, 0)), 1);

@@ -1,6 +1,14 @@
 // Controls on Qt: one widget kind per control kind, children of their
 // window's client area (or of a tab page), their user signals as events,
 // focus changes, option groups and anchoring. GUI thread only inside.
+//
+// The controls of a window that has never been shown are records only: the
+// program builds its settings window at start and may never open it, and
+// its few hundred widgets cost memory the whole time. Until the window's
+// first show (or a call that reads a widget) the calls that change its
+// controls are kept in order and replayed on the new widgets then; list
+// lines, tab names, geometry and anchors are kept in the records, so that
+// the calls that read those need no widget.
 #include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
@@ -25,6 +33,7 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 
 #include "platform/gui.h"
 #include "platform/image.h"
@@ -33,17 +42,25 @@
 namespace {
 
 struct ControlRecord {
-  QWidget* w = nullptr;
+  QWidget* w = nullptr;  // null while the window's widgets are not built
   int kind = 0;
   int flags = 0;
   int tabs = 0, page = 0;
   int anchors = 0;
-  QRect base;  // geometry when anchored
+  QRect bounds;  // geometry while there is no widget
+  QRect base;    // geometry when anchored
   int baseWidth = 0, baseHeight = 0;
   int maxLength = 0;
+  // While there is no widget: the lines of a drop-down or list, the names
+  // of a tab control's pages and how many pages it has.
+  std::vector<QString> items;
+  int pages = 0;
 };
 
 std::map<int, std::map<int, ControlRecord>> controlSets;  // window -> id -> control
+// The windows whose widgets are not built yet: the calls made on their
+// controls, in order, to run on the widgets when they are built.
+std::map<int, std::vector<std::function<void()>>> unbuilt;
 // Set while the program changes a control, so that its signal raises no event.
 int programChange = 0;
 
@@ -54,9 +71,10 @@ ControlRecord* findControl(int window, int control) {
   return it == set->second.end() ? nullptr : &it->second;
 }
 
-// Runs fn with the control's record on the GUI thread; nothing when it does not exist.
+// Runs fn with the control's record on the GUI thread; nothing when it does
+// not exist. The record may have no widget yet.
 template <typename F>
-void withControl(int window, int control, F fn) {
+void withRecord(int window, int control, F fn) {
   qtb::onGui([&] {
     ControlRecord* rec = findControl(window, control);
     if (rec) {
@@ -65,6 +83,53 @@ void withControl(int window, int control, F fn) {
       --programChange;
     }
   });
+}
+
+// Runs fn with the control's record and its widget, built first if need be.
+template <typename F>
+void withControl(int window, int control, F fn) {
+  qtb::onGui([&] {
+    qtb::buildControls(window);
+    ControlRecord* rec = findControl(window, control);
+    if (rec) {
+      ++programChange;
+      fn(*rec);
+      --programChange;
+    }
+  });
+}
+
+// Changes the control's widget now, or keeps the change for when the
+// widget is built (GUI thread); fn is kept by value, so it holds copies.
+template <typename F>
+void runOrKeep(int window, int control, ControlRecord& rec, F fn) {
+  auto pending = unbuilt.find(window);
+  if (pending != unbuilt.end()) {
+    pending->second.push_back([window, control, fn] {
+      if (ControlRecord* r = findControl(window, control)) fn(*r);
+    });
+    return;
+  }
+  ++programChange;
+  fn(rec);
+  --programChange;
+}
+
+// Changes the control's widget, now or once it is built; nothing when the
+// control does not exist.
+template <typename F>
+void changeControl(int window, int control, F fn) {
+  qtb::onGui([&] {
+    if (ControlRecord* rec = findControl(window, control)) runOrKeep(window, control, *rec, fn);
+  });
+}
+
+QRect boundsOf(const ControlRecord& c) { return c.w ? c.w->geometry() : c.bounds; }
+
+void setBounds(ControlRecord& c, const QRect& r) {
+  if (c.w) c.w->setGeometry(r);
+  // As QWidget::setGeometry takes it: no negative size.
+  else c.bounds = QRect(r.topLeft(), r.size().expandedTo(QSize(0, 0)));
 }
 
 void controlEvent(int window, int control, int detail) {
@@ -139,8 +204,8 @@ QRect enclosingFrame(const std::map<int, ControlRecord>& set, const ControlRecor
   QRect best;
   for (const auto& [id, f] : set) {
     if (f.kind != plat::CtlFrame || f.tabs != c.tabs || f.page != c.page) continue;
-    const QRect r = f.w->geometry();
-    if (!r.contains(c.w->geometry())) continue;
+    const QRect r = boundsOf(f);
+    if (!r.contains(boundsOf(c))) continue;
     if (best.isNull() || r.width() * r.height() < best.width() * best.height()) best = r;
   }
   return best;
@@ -348,6 +413,19 @@ QWidget* buildWidget(const plat::ControlDesc& d, QWidget* parent) {
   }
 }
 
+// The widget of a control, placed and shown (GUI thread).
+QWidget* makeControl(const plat::ControlDesc& desc, QWidget* parent, const QRect& bounds) {
+  ++programChange;
+  QWidget* w = buildWidget(desc, parent);
+  --programChange;
+  if (!w) return nullptr;
+  w->setFont(qtb::defaultFont());
+  w->setGeometry(bounds);
+  if (desc.kind == plat::CtlFrame) w->lower();
+  w->show();
+  return w;
+}
+
 // Focus changes of entries become ControlBlur on the one that lost the focus,
 // then ControlFocus on the one that got it.
 void watchFocus() {
@@ -373,7 +451,25 @@ void watchFocus() {
 
 namespace qtb {
 
-void forgetControls(int window) { controlSets.erase(window); }
+void forgetControls(int window) {
+  controlSets.erase(window);
+  unbuilt.erase(window);
+}
+
+void deferControls(int window) { unbuilt[window]; }
+
+void buildControls(int window) {
+  auto pending = unbuilt.find(window);
+  if (pending == unbuilt.end()) return;
+  const std::vector<std::function<void()>> calls = std::move(pending->second);
+  unbuilt.erase(pending);
+  ++programChange;
+  for (const auto& call : calls) call();
+  --programChange;
+  auto set = controlSets.find(window);
+  if (set == controlSets.end()) return;
+  for (auto& [id, c] : set->second) std::vector<QString>().swap(c.items);
+}
 
 int controlNumberOf(QWidget* w, int& window) {
   window = windowNumberOf(w);
@@ -397,7 +493,7 @@ void applyAnchors(int window, int width, int height) {
     else if (c.anchors & plat::AnchorRight) r.translate(dx, 0);
     if ((c.anchors & plat::AnchorBottom) && (c.anchors & plat::AnchorTop)) r.setBottom(r.bottom() + dy);
     else if (c.anchors & plat::AnchorBottom) r.translate(0, dy);
-    c.w->setGeometry(r);
+    setBounds(c, r);
   }
 }
 
@@ -408,26 +504,47 @@ namespace plat {
 int createControl(const ControlDesc& desc) {
   int ok = 0;
   qtb::onGui([&] {
-    QWidget* parent = desc.tabs ? pageWidget(desc.window, desc.tabs, desc.page)
-                                : qtb::clientWidget(desc.window);
-    if (!parent || findControl(desc.window, desc.id)) return;
+    const int window = desc.window;
+    QWidget* client = qtb::clientWidget(window);
+    if (!client) return;
+    auto pending = unbuilt.find(window);
+    QWidget* parent = client;
+    if (pending == unbuilt.end()) {
+      if (desc.tabs) parent = pageWidget(window, desc.tabs, desc.page);
+      if (!parent) return;
+    } else if (desc.tabs) {
+      // The page is there from now on, as pageWidget would make it.
+      ControlRecord* t = findControl(window, desc.tabs);
+      if (!t || t->kind != CtlTabs || desc.page < 0) return;
+      t->pages = std::max(t->pages, desc.page + 1);
+      pending->second.push_back(
+          [window, tabs = desc.tabs, page = desc.page] { pageWidget(window, tabs, page); });
+    }
+    if (findControl(window, desc.id) || desc.kind < CtlLabel || desc.kind > CtlList) return;
     watchFocus();
-    ++programChange;
-    QWidget* w = buildWidget(desc, parent);
-    --programChange;
-    if (!w) return;
-    w->setFont(qtb::defaultFont());
-    w->setGeometry(desc.x, desc.y, desc.width, desc.height);
-    if (desc.kind == CtlFrame) w->lower();
-    w->show();
     ControlRecord rec;
-    rec.w = w;
     rec.kind = desc.kind;
     rec.flags = desc.flags;
     rec.tabs = desc.tabs;
     rec.page = desc.page;
     rec.maxLength = desc.maxLength;
-    controlSets[desc.window][desc.id] = rec;
+    if (pending != unbuilt.end()) {
+      setBounds(rec, QRect(desc.x, desc.y, desc.width, desc.height));
+      controlSets[window][desc.id] = rec;
+      // Built in the order of creation, where the calls between them were
+      // made: the same stacking and Tab order as at once.
+      pending->second.push_back([desc] {
+        ControlRecord* c = findControl(desc.window, desc.id);
+        QWidget* at = desc.tabs ? pageWidget(desc.window, desc.tabs, desc.page)
+                                : qtb::clientWidget(desc.window);
+        if (c && at) c->w = makeControl(desc, at, c->bounds);
+      });
+      ok = 1;
+      return;
+    }
+    rec.w = makeControl(desc, parent, QRect(desc.x, desc.y, desc.width, desc.height));
+    if (!rec.w) return;
+    controlSets[window][desc.id] = rec;
     ok = 1;
   });
   return ok;
@@ -435,13 +552,13 @@ int createControl(const ControlDesc& desc) {
 
 int controlExists(int window, int control) {
   int yes = 0;
-  withControl(window, control, [&](ControlRecord&) { yes = 1; });
+  withRecord(window, control, [&](ControlRecord&) { yes = 1; });
   return yes;
 }
 
 void setControlText(int window, int control, const std::string& text) {
   const QString t = QString::fromStdString(text);
-  withControl(window, control, [&](ControlRecord& c) {
+  changeControl(window, control, [t](ControlRecord& c) {
     switch (c.kind) {
       case CtlLabel:
         static_cast<QLabel*>(c.w)->setText(shownLabelText(t));
@@ -491,7 +608,7 @@ std::string controlText(int window, int control) {
 }
 
 void setControlState(int window, int control, int state) {
-  withControl(window, control, [&](ControlRecord& c) {
+  changeControl(window, control, [state](ControlRecord& c) {
     switch (c.kind) {
       case CtlToggleButton:
       case CtlImageToggle:
@@ -537,18 +654,18 @@ int controlState(int window, int control) {
 }
 
 void enableControl(int window, int control, int on) {
-  withControl(window, control, [on](ControlRecord& c) { c.w->setEnabled(on != 0); });
+  changeControl(window, control, [on](ControlRecord& c) { c.w->setEnabled(on != 0); });
 }
 
 void showControl(int window, int control, int on) {
-  withControl(window, control, [on](ControlRecord& c) { c.w->setVisible(on != 0); });
+  changeControl(window, control, [on](ControlRecord& c) { c.w->setVisible(on != 0); });
 }
 
 void setControlBounds(int window, int control, int x, int y, int width, int height) {
-  withControl(window, control, [&](ControlRecord& c) {
-    c.w->setGeometry(x, y, width, height);
+  withRecord(window, control, [&](ControlRecord& c) {
+    setBounds(c, QRect(x, y, width, height));
     if (c.anchors) {
-      c.base = c.w->geometry();
+      c.base = boundsOf(c);
       QWidget* client = qtb::clientWidget(window);
       c.baseWidth = client->width();
       c.baseHeight = client->height();
@@ -557,7 +674,7 @@ void setControlBounds(int window, int control, int x, int y, int width, int heig
 }
 
 void setFocus(int window, int control) {
-  withControl(window, control, [](ControlRecord& c) { c.w->setFocus(Qt::OtherFocusReason); });
+  changeControl(window, control, [](ControlRecord& c) { c.w->setFocus(Qt::OtherFocusReason); });
 }
 
 int focusedControl(int window) {
@@ -565,6 +682,7 @@ int focusedControl(int window) {
   qtb::onGui([&] {
     QWidget* top = qtb::topWidget(window);
     if (!top) return;
+    qtb::buildControls(window);
     int owner = 0;
     id = qtb::controlNumberOf(top->focusWidget(), owner);
   });
@@ -572,18 +690,19 @@ int focusedControl(int window) {
 }
 
 void setTooltip(int window, int control, const std::string& text) {
-  withControl(window, control,
-              [&](ControlRecord& c) { c.w->setToolTip(QString::fromStdString(text)); });
+  const QString t = QString::fromStdString(text);
+  changeControl(window, control, [t](ControlRecord& c) { c.w->setToolTip(t); });
 }
 
 void setCueText(int window, int control, const std::string& text) {
-  withControl(window, control, [&](ControlRecord& c) {
-    if (auto* e = qobject_cast<QLineEdit*>(c.w)) e->setPlaceholderText(QString::fromStdString(text));
+  const QString t = QString::fromStdString(text);
+  changeControl(window, control, [t](ControlRecord& c) {
+    if (auto* e = qobject_cast<QLineEdit*>(c.w)) e->setPlaceholderText(t);
   });
 }
 
 void selectText(int window, int control, int start, int end) {
-  withControl(window, control, [&](ControlRecord& c) {
+  changeControl(window, control, [start, end](ControlRecord& c) {
     QLineEdit* e = qobject_cast<QLineEdit*>(c.w);
     if (!e) return;
     const int length = e->text().size();
@@ -595,7 +714,7 @@ void selectText(int window, int control, int start, int end) {
 
 void addListItem(int window, int control, const std::string& text) {
   const QString t = QString::fromStdString(text);
-  withControl(window, control, [&](ControlRecord& c) {
+  auto add = [t](ControlRecord& c) {
     if (c.kind == CtlDropDown) {
       static_cast<QComboBox*>(c.w)->addItem(t);
     } else if (c.kind == CtlList) {
@@ -608,20 +727,37 @@ void addListItem(int window, int control, const std::string& text) {
       else tw->addTab(new QWidget, t);
       tw->setProperty("named", named + 1);
     }
+  };
+  qtb::onGui([&] {
+    ControlRecord* rec = findControl(window, control);
+    if (!rec) return;
+    if (!rec->w) {
+      if (rec->kind == CtlTabs && static_cast<int>(rec->items.size()) >= rec->pages) ++rec->pages;
+      if (rec->kind == CtlDropDown || rec->kind == CtlList || rec->kind == CtlTabs)
+        rec->items.push_back(t);
+    }
+    runOrKeep(window, control, *rec, add);
   });
 }
 
 void clearList(int window, int control) {
-  withControl(window, control, [](ControlRecord& c) {
+  auto clear = [](ControlRecord& c) {
     if (c.kind == CtlDropDown) static_cast<QComboBox*>(c.w)->clear();
     else if (c.kind == CtlList) static_cast<QListWidget*>(c.w)->clear();
+  };
+  qtb::onGui([&] {
+    ControlRecord* rec = findControl(window, control);
+    if (!rec) return;
+    if (!rec->w && (rec->kind == CtlDropDown || rec->kind == CtlList)) rec->items.clear();
+    runOrKeep(window, control, *rec, clear);
   });
 }
 
 int listCount(int window, int control) {
   int n = 0;
-  withControl(window, control, [&](ControlRecord& c) {
-    if (c.kind == CtlDropDown) n = static_cast<QComboBox*>(c.w)->count();
+  withRecord(window, control, [&](ControlRecord& c) {
+    if (!c.w) n = c.kind == CtlTabs ? c.pages : static_cast<int>(c.items.size());
+    else if (c.kind == CtlDropDown) n = static_cast<QComboBox*>(c.w)->count();
     else if (c.kind == CtlList) n = static_cast<QListWidget*>(c.w)->count();
     else if (c.kind == CtlTabs) n = static_cast<QTabWidget*>(c.w)->count();
   });
@@ -630,8 +766,11 @@ int listCount(int window, int control) {
 
 std::string listItemText(int window, int control, int index) {
   QString t;
-  withControl(window, control, [&](ControlRecord& c) {
-    if (c.kind == CtlDropDown) t = static_cast<QComboBox*>(c.w)->itemText(index);
+  withRecord(window, control, [&](ControlRecord& c) {
+    // A tab page that no name reached yet has an empty one.
+    if (!c.w) {
+      if (index >= 0 && index < static_cast<int>(c.items.size())) t = c.items[index];
+    } else if (c.kind == CtlDropDown) t = static_cast<QComboBox*>(c.w)->itemText(index);
     else if (c.kind == CtlList && index >= 0 && index < static_cast<QListWidget*>(c.w)->count())
       t = static_cast<QListWidget*>(c.w)->item(index)->text();
     else if (c.kind == CtlTabs) t = static_cast<QTabWidget*>(c.w)->tabText(index);
@@ -640,19 +779,32 @@ std::string listItemText(int window, int control, int index) {
 }
 
 void setDropDownWidth(int window, int control, int width) {
-  withControl(window, control, [width](ControlRecord& c) {
+  changeControl(window, control, [width](ControlRecord& c) {
     if (c.kind == CtlDropDown) static_cast<QComboBox*>(c.w)->view()->setMinimumWidth(width);
   });
 }
 
-// Shows the picture of image handle `image` on a label or button as it is now.
+// Shows the picture of image handle `image` on a label or button as it is
+// now: the copy is taken at the call, also for a widget built later.
 static void showPicture(int window, int control, int image) {
-  withControl(window, control, [image](ControlRecord& c) {
-    if (auto* l = qobject_cast<QLabel*>(c.w)) {
-      l->setPixmap(image ? qtb::imagePixmap(image) : QPixmap());
-    } else if (auto* b = qobject_cast<QPushButton*>(c.w)) {
-      b->setIcon(image ? qtb::imageIcon(image) : QIcon());
-      if (image) b->setIconSize(QSize(imageWidth(image), imageHeight(image)));
+  qtb::onGui([&] {
+    ControlRecord* rec = findControl(window, control);
+    if (!rec) return;
+    const int k = rec->kind;
+    if (k == CtlLabel || k == CtlImage) {
+      const QPixmap p = image ? qtb::imagePixmap(image) : QPixmap();
+      runOrKeep(window, control, *rec, [p](ControlRecord& c) {
+        if (auto* l = qobject_cast<QLabel*>(c.w)) l->setPixmap(p);
+      });
+    } else if (k == CtlButton || k == CtlToggleButton || k == CtlImageButton || k == CtlImageToggle) {
+      const QIcon icon = image ? qtb::imageIcon(image) : QIcon();
+      const QSize size = image ? QSize(imageWidth(image), imageHeight(image)) : QSize();
+      runOrKeep(window, control, *rec, [icon, size](ControlRecord& c) {
+        auto* b = qobject_cast<QPushButton*>(c.w);
+        if (!b) return;
+        b->setIcon(icon);
+        if (size.isValid()) b->setIconSize(size);
+      });
     }
   });
 }
@@ -666,22 +818,28 @@ void setControlPicture(int window, int control, int image) { showPicture(window,
 int controlSize(int window, int control, int& width, int& height) {
   width = height = 0;
   int ok = 0;
-  withControl(window, control, [&](ControlRecord& c) {
-    width = c.w->width();
-    height = c.w->height();
+  withRecord(window, control, [&](ControlRecord& c) {
+    const QRect r = boundsOf(c);
+    width = r.width();
+    height = r.height();
     ok = 1;
   });
   return ok;
 }
 
 void setControlFont(int window, int control, int font) {
-  withControl(window, control, [font](ControlRecord& c) { c.w->setFont(qtb::fontOf(font)); });
+  qtb::onGui([&] {
+    ControlRecord* rec = findControl(window, control);
+    if (!rec) return;
+    const QFont f = qtb::fontOf(font);
+    runOrKeep(window, control, *rec, [f](ControlRecord& c) { c.w->setFont(f); });
+  });
 }
 
 void anchorControl(int window, int control, int anchors) {
-  withControl(window, control, [&](ControlRecord& c) {
+  withRecord(window, control, [&](ControlRecord& c) {
     c.anchors = anchors;
-    c.base = c.w->geometry();
+    c.base = boundsOf(c);
     QWidget* client = qtb::clientWidget(window);
     c.baseWidth = client->width();
     c.baseHeight = client->height();

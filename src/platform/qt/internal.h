@@ -84,6 +84,12 @@ void setMenuBarArea(int window, QWidget* bar);
 
 // --- controls.cpp (GUI thread only) --------------------------------------
 void forgetControls(int window);
+// Keeps the controls of a new window as records, without widgets, until
+// buildControls (its first show).
+void deferControls(int window);
+// Builds the widgets of the window's controls and replays the calls made on
+// them so far; nothing when they are built.
+void buildControls(int window);
 // The program's number of a control widget (0 when not one) and its window.
 int controlNumberOf(QWidget* w, int& window);
 // Moves anchored controls after the window's client area changed size.

@@ -320,6 +320,8 @@ int createWindow(const WindowDesc& desc) {
   qtb::onGui([&] {
     if (windows.count(desc.id)) return;
     WindowRecord& rec = windows[desc.id];
+    // Its controls get widgets when it is first shown.
+    qtb::deferControls(desc.id);
     rec.style = desc.style;
     rec.owner = owner;
     rec.top = new TopWindow(desc.id, flagsOf(desc.style));
@@ -377,6 +379,7 @@ void showWindow(int window, int show, int activate) {
       rec.top->hide();
       return;
     }
+    qtb::buildControls(window);
     rec.top->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
     rec.top->show();
     afterShow(rec);
@@ -433,6 +436,7 @@ void animateWindow(int window, int show, int ms) {
     top->setMinimumSize(0, 0);
     top->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     if (show) {
+      qtb::buildControls(number);
       top->setGeometry(full.center().x(), full.center().y(), 1, 1);
       top->show();
       top->raise();
