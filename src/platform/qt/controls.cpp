@@ -32,7 +32,11 @@
 #include <QAbstractItemView>
 
 #include <algorithm>
+#include <climits>
 #include <map>
+#include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gui.h"
@@ -58,6 +62,17 @@ struct ControlRecord {
 };
 
 std::map<int, std::map<int, ControlRecord>> controlSets;  // window -> id -> control
+
+// The texts of the entry fields that have widgets, kept by the GUI thread as
+// they change, so that reading one needs no trip to the GUI thread (a
+// running countdown reads two every second).
+std::mutex entryTextsMutex;
+std::map<std::pair<int, int>, std::string> entryTexts;  // (window, id) -> text
+
+void noteEntryText(int window, int id, const QString& text) {
+  std::lock_guard<std::mutex> g(entryTextsMutex);
+  entryTexts[{window, id}] = text.toStdString();
+}
 // The windows whose widgets are not built yet: the calls made on their
 // controls, in order, to run on the widgets when they are built.
 std::map<int, std::vector<std::function<void()>>> unbuilt;
@@ -318,6 +333,9 @@ QWidget* buildWidget(const plat::ControlDesc& d, QWidget* parent) {
       limitEntry(e, d.kind == plat::CtlDigitEntry, d.maxLength);
       QObject::connect(e, &QLineEdit::textEdited, e,
                        [window, id] { controlEvent(window, id, plat::ControlChanged); });
+      noteEntryText(window, id, e->text());
+      QObject::connect(e, &QLineEdit::textChanged, e,
+                       [window, id](const QString& t) { noteEntryText(window, id, t); });
       return e;
     }
     case plat::CtlSpin: {
@@ -454,6 +472,9 @@ namespace qtb {
 void forgetControls(int window) {
   controlSets.erase(window);
   unbuilt.erase(window);
+  std::lock_guard<std::mutex> g(entryTextsMutex);
+  entryTexts.erase(entryTexts.lower_bound({window, INT_MIN}),
+                   entryTexts.lower_bound({window + 1, INT_MIN}));
 }
 
 void deferControls(int window) { unbuilt[window]; }
@@ -583,6 +604,11 @@ void setControlText(int window, int control, const std::string& text) {
 }
 
 std::string controlText(int window, int control) {
+  {
+    std::lock_guard<std::mutex> g(entryTextsMutex);
+    auto it = entryTexts.find({window, control});
+    if (it != entryTexts.end()) return it->second;
+  }
   QString t;
   withControl(window, control, [&](ControlRecord& c) {
     switch (c.kind) {
