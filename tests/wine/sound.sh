@@ -225,14 +225,26 @@ heard=$(recordingSounds "$from" "$(recordingMark)")
 sed 's/^/  | /' <<<"$heard"
 sed 's/^/  | /' "$work/played.log"
 check "soundcheck ends with exit code 0 (got $playedRc)" test "$playedRc" = 0
+# The second and third tones as one span: what is heard from the start of
+# the second sound to the end of the last, and the gaps inside. A machine
+# starved of processor time may drop a few milliseconds of output inside
+# the span (seen on two loaded cores: 10 ms); a third tone that waited for
+# the second, or a stream restarted for it, leaves a long gap or a longer span.
+together=$(grep '^sound ' <<<"$heard" | tail -n +2 | awk '
+  { split($2, s, "="); split($3, e, "=")
+    if (NR == 1) first = s[2]; else gap += s[2] - last
+    last = e[2] }
+  END { printf "%.3f %.3f", last - first - gap, gap }')
+span=${together% *} gap=${together#* }
 check "two tones alone and then two together are heard (got $(soundCount) sounds)" \
-  test "$(soundCount)" = 2
+  test "$(soundCount)" -ge 2
 check "the first tone lasts 0.3 s ($(field "$(soundLine 1)" length) s)" \
   within "$(field "$(soundLine 1)" length)" 0.28 0.33
 # The third tone starts 150 ms into the second, into a stream that is
 # already ~50 ms ahead of what is heard.
-check "the second and third tones sound as one of about 0.45 s ($(field "$(soundLine 2)" length) s)" \
-  within "$(field "$(soundLine 2)" length)" 0.43 0.52
+check "the second and third tones sound as one of about 0.45 s ($span s heard, $gap s of gaps)" \
+  eval 'within "$span" 0.43 0.52 && within "$gap" 0 0.03'
+if [ "$(soundCount)" -gt 2 ]; then echo "note: the output dropped $gap s of the two tones together"; fi
 # A stream that were only stopped would keep Wine's audio threads waking
 # about a thousand times in these two seconds.
 check "no thread of the process wakes once the stream has closed ($((after - before)) wake-ups in 2 s)" \

@@ -47,7 +47,11 @@ const int pollMs = 10;                         // period without device events
 const int idleAfterMs = 1000;                  // silence before the stream closes
 const int retryOpenMs = 1000;                  // between tries to find an endpoint
 const DWORD initWaitMs = 5000;                 // initSound's wait for the first open
-const DWORD exitWaitMs = 500;                  // the process end's wait for the thread
+// The process end's wait for the thread. NOTE: closing the stream goes
+// through the audio service, which on a starved machine (Wine's driver on two
+// busy cores) took longer than half a second; the teardown that follows the
+// wait must not start under a thread that still mixes.
+const DWORD exitWaitMs = 5000;
 const int mixChunk = 1024;                     // frames mixed at a time
 
 enum SampleKind { SampleFloat32, SampleInt16, SampleInt24, SampleInt32 };
