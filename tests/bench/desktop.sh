@@ -17,12 +17,8 @@ benchHere=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=SCRIPTDIR/../linux/common.sh
 . "$benchHere/../linux/common.sh"
 
-pids=()
 # shellcheck disable=SC2317 # called at the end by session.sh
-scriptCleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  stopPulse
-}
+scriptCleanup() { stopPulse; }
 
 benchDesktop() {
   startDisplay

@@ -18,10 +18,6 @@ qtTests=$(realpath "$1")
 # shellcheck source=SCRIPTDIR/common.sh
 . "$here/common.sh"
 
-pids=()
-# shellcheck disable=SC2317 # called at the end by session.sh
-scriptCleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; }
-
 command -v dbus-daemon >/dev/null || { echo "SKIP: dbus-daemon is not installed"; exit 77; }
 python=$(giPython) || { echo "SKIP: no python3 with GLib's bindings (python3-gi)"; exit 77; }
 

@@ -17,10 +17,6 @@ program=$(realpath "$1")
 # shellcheck source=SCRIPTDIR/common.sh
 . "$here/common.sh"
 
-pids=()
-# shellcheck disable=SC2317 # called at the end by session.sh
-scriptCleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; }
-
 for c in dbus-daemon dbus-monitor xdotool; do
   command -v "$c" >/dev/null || { echo "SKIP: $c is not installed"; exit 77; }
 done

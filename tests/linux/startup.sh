@@ -18,10 +18,6 @@ program=$(realpath "$1")
 # shellcheck source=SCRIPTDIR/common.sh
 . "$here/common.sh"
 
-pids=()
-# shellcheck disable=SC2317 # called at the end by session.sh
-scriptCleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; }
-
 command -v xdotool >/dev/null || { echo "SKIP: xdotool is not installed"; exit 77; }
 startDisplay
 

@@ -30,13 +30,9 @@ tool=$2
 # shellcheck source=SCRIPTDIR/common.sh
 . "$here/common.sh"
 
-pids=()
 hostPid=""
 # shellcheck disable=SC2317 # called at the end by session.sh
-scriptCleanup() {
-  [ -n "$hostPid" ] && kill "$hostPid" 2>/dev/null
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-}
+scriptCleanup() { [ -n "$hostPid" ] && kill "$hostPid" 2>/dev/null; }
 
 for c in dbus-daemon xdotool xlogo; do
   command -v "$c" >/dev/null || { echo "SKIP: $c is not installed"; exit 77; }

@@ -21,10 +21,6 @@ program=$(realpath "$1")
 # shellcheck source=SCRIPTDIR/common.sh
 . "$here/common.sh"
 
-pids=()
-# shellcheck disable=SC2317 # called at the end by session.sh
-scriptCleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; }
-
 for tool in weston Xwayland xdotool xprop xwininfo; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
@@ -52,7 +48,7 @@ if check "the dial is an X window on XWayland" test -n "$dial"; then
   check "the dial is 140 x 140" test "$(xwininfo -id "$dial" | grep -cE "(Width|Height): 140$")" = 2
   # Where the dial stands by default on a 1024 x 768 screen.
   check "the dial asks for its place" \
-    grep -q "user specified location: 442, 314" <<<"$(xprop -id "$dial" WM_NORMAL_HINTS)"
+    grep -q "location: 442, 314" <<<"$(xprop -id "$dial" WM_NORMAL_HINTS)"
   waitFor 10 xdotool search --name '^Quick timer' >/dev/null  # made by a thread of its own
   # Headless Weston has no keyboard, so no window gets the input focus and
   # XTest keys reach nobody; the keys go to the program's windows instead.

@@ -36,9 +36,12 @@ since() { local ms=$(( ($(now) - $1) / 1000000 )); printf '%d.%02d' $((ms / 1000
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tallbell-wine.XXXXXX")
 xvfbPid=""
+# Processes the script started in the background; they end with it.
+pids=()
 
 # shellcheck disable=SC2317 # called by the trap
 sessionCleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
   if declare -F scriptCleanup >/dev/null; then scriptCleanup; fi
   if [ -d "$work/prefix" ]; then
     WINEPREFIX=$work/prefix wineserver -k >/dev/null 2>&1
