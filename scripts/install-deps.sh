@@ -29,8 +29,9 @@ packages=(
   # a sound server of the Wine sound checks' own, which Wine's driver plays to
   pulseaudio pulseaudio-utils
   # the Linux desktop program (Qt 6 Widgets and D-Bus, PulseAudio) and its
-  # checks on a virtual X display: a tray host, XTest input, window dumps
-  qt6-base-dev qt6-qpa-plugins libpulse-dev trayer xdotool x11-apps
+  # checks on a virtual X display: a tray host, XTest input, window dumps;
+  # libxcb's headers for the dial's frames
+  qt6-base-dev qt6-qpa-plugins libpulse-dev libxcb1-dev trayer xdotool x11-apps
   # the StatusNotifierItem tray check's own tray host and notification
   # server, on GLib's D-Bus through Python, and its session bus
   python3-gi dbus-daemon

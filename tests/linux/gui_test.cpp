@@ -18,7 +18,9 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/gui.h"
+#include "platform/image.h"
 #include "platform/media.h"
+#include "platform/overlay.h"
 #include "platform/power.h"
 #include "platform/system.h"
 #include "platform/sound.h"
@@ -122,6 +124,37 @@ TEST(QtThreads, EventsGoToTheOwnerThreadAndPostedOnesToTheMainThread) {
   EXPECT_EQ(plat::windowExists(11), 0);
 }
 
+// Frames are handed to the GUI thread without waiting; a read made after a
+// present, on this thread or on one it hands over to, sees the last frame's
+// size. A frame for a window that does not exist is refused.
+TEST(QtThreads, PostedFramesComeBeforeTheCallsThatFollowThem) {
+  plat::WindowDesc d = windowDesc(12);
+  d.style = plat::WinBorderless | plat::WinLayered;
+  ASSERT_EQ(plat::createWindow(d), 1);
+  plat::showWindow(12, 1, 0);
+  std::vector<int> images;
+  for (int size = 40; size <= 120; size += 20) images.push_back(plat::createImage(size, size / 2, 32));
+  for (int image : images) EXPECT_EQ(plat::presentOverlay(12, image, 255), 1);
+  plat::Rect r{};
+  ASSERT_EQ(plat::windowRect(12, r), 1);
+  EXPECT_EQ(r.right - r.left, 120);
+  EXPECT_EQ(r.bottom - r.top, 60);
+  EXPECT_EQ(plat::presentOverlay(12, images[0], 255), 1);
+  plat::Rect seen{};
+  plat::Signal* done = plat::createSignal();
+  ASSERT_TRUE(plat::startThread([&] {
+    plat::windowRect(12, seen);
+    plat::setSignal(done);
+  }));
+  ASSERT_EQ(plat::waitSignal(done, 5000), 1);
+  plat::destroySignal(done);
+  EXPECT_EQ(seen.right - seen.left, 40);
+  EXPECT_EQ(seen.bottom - seen.top, 20);
+  plat::destroyWindow(12);
+  EXPECT_EQ(plat::presentOverlay(12, images[0], 255), 0);
+  for (int image : images) plat::destroyImage(image);
+}
+
 TEST(QtThreads, WaitEventTimesOutAfterItsTime) {
   drain(20);
   plat::Event ev{};
@@ -162,6 +195,18 @@ TEST(QtControls, TypingRaisesChangesAndTheProgramsTextsDoNot) {
   EXPECT_EQ(plat::controlText(21, 2), "78");
   EXPECT_EQ(count(typed, plat::EventControl, 2, plat::ControlChanged), 2);
   EXPECT_EQ(count(typed, plat::EventControl, 1), 0);
+
+  // The program's text again, as the countdown writes it each second, leaves
+  // the caret where the user put it; another text still replaces it.
+  plat::setFocus(21, 1);
+  ASSERT_TRUE(xdotool("key Home"));
+  drain(100);
+  plat::setControlText(21, 1, "set by the program");
+  ASSERT_TRUE(xdotool("type x"));
+  drain(150);
+  EXPECT_EQ(plat::controlText(21, 1), "xset by the program");
+  plat::setControlText(21, 1, "other");
+  EXPECT_EQ(plat::controlText(21, 1), "other");
   plat::destroyWindow(21);
 }
 

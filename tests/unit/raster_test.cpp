@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/raster.h"
 #include "platform/image.h"
 #include "platform/overlay.h"
 #include "tempfolder.h"
@@ -567,17 +568,32 @@ TEST(Raster, PremultiplyGivesTheRuleForEveryAlphaAndChannel) {
   EXPECT_EQ(wrong, 0);
 }
 
-TEST(Raster, PremultiplyUsesTableAndSkipsOpaque) {
-  Img im(4, 1);
+// Five pixels: four go through the vector loop, the fifth through the tail.
+TEST(Raster, PremultiplyClearsTransparentAndKeepsOpaque) {
+  Img im(5, 1);
   im.at(0, 0) = 0x800064FFu;  // alpha 128, red 255, green 100, blue 0
   im.at(1, 0) = 0x00ABCDEFu;  // transparent with colour
   im.at(2, 0) = 0xFF123456u;  // opaque
   im.at(3, 0) = 0x01FFFFFFu;  // 255 / 255 = 1
+  im.at(4, 0) = 0x800064FFu;
   EXPECT_EQ(premultiplyImage(im), 1);
   EXPECT_EQ(im.at(0, 0), 0x80003280u);  // (128, 128, 50, 0)
   EXPECT_EQ(im.at(1, 0), 0u);
   EXPECT_EQ(im.at(2, 0), 0xFF123456u);
   EXPECT_EQ(im.at(3, 0), 0x01010101u);
+  EXPECT_EQ(im.at(4, 0), 0x80003280u);
+  // The copy in Qt's word order: the same results with red and blue swapped.
+  Img again(5, 1);
+  const uint32_t straight[5] = {0x800064FFu, 0x00ABCDEFu, 0xFF123456u, 0x01FFFFFFu, 0x400080C0u};
+  for (int x = 0; x < 5; ++x) again.at(x, 0) = straight[x];
+  uint32_t swapped[5] = {};
+  ASSERT_EQ(raster::premultiply(*raster::findImage(again), swapped), 1);
+  const uint32_t want[5] = {0x80803200u, 0u, 0xFF563412u, 0x01010101u, 0x40302000u};
+  for (int x = 0; x < 5; ++x) {
+    EXPECT_EQ(swapped[x], want[x]) << x;
+    const uint32_t p = again.at(x, 0);
+    EXPECT_EQ(p, (want[x] & 0xFF00FF00u) | ((want[x] >> 16) & 0xFF) | ((want[x] & 0xFF) << 16)) << x;
+  }
   Img rgb(1, 1, 24);
   rgb.at(0, 0) = 0x00808080u;
   EXPECT_EQ(premultiplyImage(rgb), 0);

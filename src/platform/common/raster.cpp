@@ -1280,40 +1280,77 @@ void fillChecker(int image, int x, int y, int w, int h, int cell, uint32_t colou
   }
 }
 
+}  // namespace plat
+
+namespace raster {
+
 namespace {
 
-// rnd(c * q[a]) for every channel c and alpha a (q[a] = a / 255 in single
-// precision), worked out once: a frame of the dial is premultiplied every
-// second, and most of its pixels lie on a few alphas.
-struct PremultiplyTable {
-  uint8_t value[256][256];
-  PremultiplyTable() {
-    for (int a = 0; a < 256; ++a) {
-      const float q = static_cast<float>(a) / 255.0f;
-      for (int c = 0; c < 256; ++c)
-        value[a][c] = static_cast<uint8_t>(raster::rnd(static_cast<float>(c) * q));
-    }
-  }
-};
+// rnd(c * a / 255) without a division: exact for every product of two bytes
+// (and the same as the single-precision rule, whose products never come
+// within float error of a half).
+inline uint32_t mulDiv255(uint32_t c, uint32_t a) {
+  const uint32_t t = c * a + 128;
+  return (t + (t >> 8)) >> 8;
+}
 
 }  // namespace
 
-int premultiplyImage(int image) {
-  Image* im = raster::lookup(image);
-  if (!im || im->bits != 32) return 0;
-  static const PremultiplyTable table;
-  for (uint32_t& px : im->pixels) {
-    const uint32_t a = px >> 24;
-    if (a == 255) continue;
-    if (a == 0) {
-      px = 0;
-      continue;
+// A frame of the dial is premultiplied every second, from a cold cache: four
+// pixels at a time with SSE2, in 16-bit lanes, alpha's own lane multiplied
+// by 255 so that it stays. Alpha 0 gives 0 and alpha 255 the pixel itself.
+int premultiply(Image& image, uint32_t* swapped) {
+  if (image.bits != 32) return 0;
+  uint32_t* px = image.pixels.data();
+  const size_t n = image.pixels.size();
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i half = _mm_set1_epi16(128);
+  // 255 in the alpha lane of each pixel, 0 elsewhere; the alpha itself goes
+  // to the three colour lanes.
+  const __m128i alphaLane = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
+  const __m128i colourLanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+  const __m128i alphaGreen = _mm_set1_epi32(static_cast<int>(0xFF00FF00u));
+  const __m128i redBlue = _mm_set1_epi32(0x00FF00FF);
+  auto two = [&](__m128i v) {
+    __m128i a = _mm_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 3, 3));
+    a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
+    a = _mm_or_si128(_mm_and_si128(a, colourLanes), alphaLane);
+    __m128i t = _mm_add_epi16(_mm_mullo_epi16(v, a), half);
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+  };
+  for (; i + 4 <= n; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + i));
+    const __m128i lo = two(_mm_unpacklo_epi8(v, zero));
+    const __m128i hi = two(_mm_unpackhi_epi8(v, zero));
+    const __m128i out = _mm_packus_epi16(lo, hi);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), out);
+    if (swapped) {
+      const __m128i rb = _mm_and_si128(out, redBlue);
+      const __m128i turned = _mm_or_si128(_mm_and_si128(out, alphaGreen),
+                                          _mm_or_si128(_mm_slli_epi32(rb, 16), _mm_srli_epi32(rb, 16)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(swapped + i), turned);
     }
-    const uint8_t* row = table.value[a];
-    px = (a << 24) | (static_cast<uint32_t>(row[(px >> 16) & 0xFF]) << 16) |
-         (static_cast<uint32_t>(row[(px >> 8) & 0xFF]) << 8) | row[px & 0xFF];
+  }
+#endif
+  for (; i < n; ++i) {
+    const uint32_t p = px[i], a = p >> 24;
+    const uint32_t r = mulDiv255(p & 0xFF, a), g = mulDiv255((p >> 8) & 0xFF, a),
+                   b = mulDiv255((p >> 16) & 0xFF, a);
+    px[i] = (a << 24) | (b << 16) | (g << 8) | r;
+    if (swapped) swapped[i] = (a << 24) | (r << 16) | (g << 8) | b;
   }
   return 1;
+}
+
+}  // namespace raster
+
+namespace plat {
+
+int premultiplyImage(int image) {
+  Image* im = raster::lookup(image);
+  return im ? raster::premultiply(*im, nullptr) : 0;
 }
 
 void drawText(int image, int font, int x, int y, const std::string& text, uint32_t colour) {

@@ -17,6 +17,12 @@ struct Image {
 // the image is destroyed.
 Image* findImage(int handle);
 
+// Premultiplies a 32-bit image in place (see premultiplyImage) and, when
+// `swapped` is not null, also writes each result with red and blue swapped
+// (words 0xAARRGGBB, Qt's ARGB32 order) to swapped[0 .. width * height), in
+// the same pass. Returns 0 (and does nothing) unless the image is 32-bit.
+int premultiply(Image& image, uint32_t* swapped);
+
 // Coverage of one line of text, 0..255 per pixel, placed relative to the
 // top-left corner of the text's box (left and top may be negative when
 // glyphs reach out of the box).

@@ -578,6 +578,14 @@ int controlExists(int window, int control) {
 }
 
 void setControlText(int window, int control, const std::string& text) {
+  {
+    // A running countdown writes the minutes field every second, mostly with
+    // the text it has: an entry that shows the text already is left as it is,
+    // without a trip to the GUI thread (and its caret stays where it was).
+    std::lock_guard<std::mutex> g(entryTextsMutex);
+    auto it = entryTexts.find({window, control});
+    if (it != entryTexts.end() && it->second == text) return;
+  }
   const QString t = QString::fromStdString(text);
   changeControl(window, control, [t](ControlRecord& c) {
     switch (c.kind) {

@@ -14,9 +14,11 @@
 
 namespace {
 
-// One call waiting for the GUI thread.
+// One call for the GUI thread: either waited for (fn, done) or posted, in
+// which case the task owns its call and is deleted after it ran.
 struct Task {
-  const std::function<void()>* fn;
+  const std::function<void()>* fn = nullptr;
+  std::function<void()> owned;
   bool done = false;
 };
 
@@ -37,6 +39,11 @@ void runTasks() {
       if (tasks.empty()) return;
       t = tasks.front();
       tasks.pop_front();
+    }
+    if (!t->fn) {
+      t->owned();
+      delete t;
+      continue;
     }
     (*t->fn)();
     {
@@ -59,7 +66,21 @@ class Waker : public QObject {
     return true;
   }
 };
-Waker* waker = nullptr;
+Waker* waker = nullptr;  // made before the program's threads start
+
+// Queues a task and wakes the GUI thread only when the queue was empty: a
+// task behind others is run by the same runTasks pass that the first one's
+// wake-up starts, so the calls a thread makes in a row cost the GUI thread a
+// single wake-up.
+void queueTask(Task* t) {
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> g(taskMutex);
+    wake = tasks.empty();
+    tasks.push_back(t);
+  }
+  if (wake) QCoreApplication::postEvent(waker, new QEvent(QEvent::User));
+}
 
 }  // namespace
 
@@ -88,14 +109,21 @@ void onGui(const std::function<void()>& fn) {
     fn();
     return;
   }
-  Task t{&fn};
-  {
-    std::lock_guard<std::mutex> g(taskMutex);
-    tasks.push_back(&t);
-  }
-  QCoreApplication::postEvent(waker, new QEvent(QEvent::User));
+  Task t;
+  t.fn = &fn;
+  queueTask(&t);
   std::unique_lock<std::mutex> lock(taskMutex);
   taskDone.wait(lock, [&t] { return t.done; });
+}
+
+void postGui(std::function<void()> fn) {
+  if (onGuiThread()) {
+    fn();
+    return;
+  }
+  Task* t = new Task;
+  t->owned = std::move(fn);
+  queueTask(t);
 }
 
 int runGui(int argc, char** argv, const std::function<void()>& program) {

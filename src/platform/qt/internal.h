@@ -4,9 +4,11 @@
 // process's first thread); the program's threads, its main thread included,
 // never touch Qt. A call from a program thread is carried to the GUI thread
 // and waited for (onGui), so its effect is complete when it returns, as a
-// sent message is on Windows. Events go the other way: the GUI thread puts
-// them into the queue of the thread that owns the window, and that thread
-// takes them out in waitEvent. The hand-over uses the backend's own mutexes,
+// sent message is on Windows; the few setters that no one waits for (a
+// title, a tooltip, a frame) are posted instead (postGui), in the same
+// queue. Events go the other way: the GUI thread puts them into the queue of
+// the thread that owns the window, and that thread takes them out in
+// waitEvent. The hand-over uses the backend's own mutexes,
 // so that the order of effects is visible to ThreadSanitizer as well.
 #pragma once
 #include <condition_variable>
@@ -57,6 +59,12 @@ void pushEvent(EventQueue* q, const plat::Event& ev);
 // Runs fn on the GUI thread and returns after it ran (at once when the
 // caller is the GUI thread).
 void onGui(const std::function<void()>& fn);
+// Queues fn for the GUI thread and returns at once (runs it at once on the
+// GUI thread), for calls whose effect nobody waits for: a window's title, a
+// tooltip, a frame. Calls run in the order they were queued, waited-for or
+// posted, so any call that happens after this one, on any thread, sees its
+// effect.
+void postGui(std::function<void()> fn);
 // 1 on the GUI thread.
 int onGuiThread();
 
@@ -64,7 +72,9 @@ int onGuiThread();
 // Qt; returns the exit code when Qt's loop ends.
 int runGui(int argc, char** argv, const std::function<void()>& program);
 
-// --- windows.cpp (GUI thread only) ---------------------------------------
+// --- windows.cpp (GUI thread only, but windowKnown) ----------------------
+// 1 when the window exists; any thread, without a trip to the GUI thread.
+int windowKnown(int window);
 // The widget of the program's window (its client area, below any menu bar), or null.
 QWidget* clientWidget(int window);
 // The top-level widget of the window, or null.
@@ -81,6 +91,22 @@ int setWindowFrame(int window, const QImage& frame);
 void setTopFlag(QWidget* top, int flag, int on);
 // Grows or shrinks the window by the menu bar (height) above its client area.
 void setMenuBarArea(int window, QWidget* bar);
+
+// --- overlay.cpp: frames the display thread puts into the X window itself
+// (GUI thread only, each of them) ---------------------------------------
+// After a show of a layered window without a menu bar: on X11, notes its
+// native window, so that frames of its size may skip the GUI thread.
+void frameTargetShown(int window, QWidget* top);
+// The window's size changed.
+void frameTargetResized(int window, int width, int height);
+// Its native window is about to go, or it is no longer layered.
+void frameTargetGone(int window);
+// The window is destroyed.
+void forgetFrameTarget(int window);
+// A frame shown through the GUI thread.
+void noteFrame(int window, const QImage& frame);
+// The latest frame of the window, by either path; null when none.
+QImage latestFrame(int window);
 
 // --- controls.cpp (GUI thread only) --------------------------------------
 void forgetControls(int window);

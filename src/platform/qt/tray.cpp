@@ -120,7 +120,11 @@ void setTrayImage(int icon, int image) {
 void setTrayTooltip(int icon, const std::string& text) {
   QString t = QString::fromStdString(text);
   if (t.size() > 63) t.truncate(63);
-  withIcon(icon, [&](QSystemTrayIcon* i) { i->setToolTip(t); });
+  // Posted, as the window title is: it changes every second of a countdown.
+  qtb::postGui([icon, t] {
+    auto it = icons.find(icon);
+    if (it != icons.end()) it->second->setToolTip(t);
+  });
 }
 
 // NOTE: QSystemTrayIcon::showMessage on a StatusNotifierItem also marks the

@@ -17,6 +17,8 @@
 
 #include <climits>
 #include <map>
+#include <mutex>
+#include <set>
 
 #include "platform/clock.h"
 #include "platform/gui.h"
@@ -142,7 +144,10 @@ class TopWindow : public QWidget {
     for (const auto& [id, qtId] : rec->timers)
       if (qtId == e->timerId()) qtb::queueWindowEvent(number, plat::EventTimer, id);
   }
-  void resizeEvent(QResizeEvent*) override { layoutClient(); }
+  void resizeEvent(QResizeEvent*) override {
+    layoutClient();
+    qtb::frameTargetResized(number, width(), height());
+  }
   void keyPressEvent(QKeyEvent* e) override {
     if (!keyboardMoving) return QWidget::keyPressEvent(e);
     QPoint step;
@@ -172,12 +177,19 @@ class TopWindow : public QWidget {
 };
 
 void ClientArea::paintEvent(QPaintEvent*) {
-  WindowRecord* rec = findRecord(number);
-  if (!rec || rec->frame.isNull()) return;
+  // The latest frame, which the display thread may have put into the
+  // window itself since the last one that came this way.
+  const QImage frame = qtb::latestFrame(number);
+  if (frame.isNull()) return;
   QPainter p(this);
   p.setCompositionMode(QPainter::CompositionMode_Source);
-  p.drawImage(0, 0, rec->frame);
+  p.drawImage(0, 0, frame);
 }
+
+// The numbers of the windows in `windows`, for calls answered without a trip
+// to the GUI thread (windowExists, a posted frame's result).
+std::mutex knownMutex;
+std::set<int> known;  // guarded by knownMutex
 
 // Runs fn with the window's record on the GUI thread; nothing when it does not exist.
 template <typename F>
@@ -216,6 +228,7 @@ void afterShow(WindowRecord& rec) {
     w->setFlag(Qt::WindowTransparentForInput, true);
   }
   rec.shownAs = native;
+  if ((rec.style & plat::WinLayered) && !rec.bar) qtb::frameTargetShown(rec.top->number, rec.top);
 }
 
 // Applies the size limits to the top-level widget (fixed size unless resizable).
@@ -233,6 +246,11 @@ void applyLimits(WindowRecord& rec) {
 }  // namespace
 
 namespace qtb {
+
+int windowKnown(int window) {
+  std::lock_guard<std::mutex> g(knownMutex);
+  return known.count(window) ? 1 : 0;
+}
 
 QWidget* clientWidget(int window) {
   WindowRecord* rec = findRecord(window);
@@ -296,6 +314,7 @@ int setWindowFrame(int window, const QImage& frame) {
   WindowRecord* rec = findRecord(window);
   if (!rec) return 0;
   rec->frame = frame;
+  qtb::noteFrame(window, frame);
   rec->top->setWindowOpacity(1.0);
   const int extra = rec->bar ? rec->bar->sizeHint().height() : 0;
   const QSize size(frame.width(), frame.height() + extra);
@@ -349,6 +368,10 @@ int createWindow(const WindowDesc& desc) {
       if (rec.top->windowHandle() && ownerTop->windowHandle())
         rec.top->windowHandle()->setTransientParent(ownerTop->windowHandle());
     }
+    {
+      std::lock_guard<std::mutex> g(knownMutex);
+      known.insert(desc.id);
+    }
     ok = 1;
   });
   return ok;
@@ -361,17 +384,18 @@ void destroyWindow(int window) {
     TopWindow* top = rec->top;
     qtb::forgetControls(window);
     qtb::forgetShortcuts(window);
+    qtb::forgetFrameTarget(window);
     windows.erase(window);
+    {
+      std::lock_guard<std::mutex> g(knownMutex);
+      known.erase(window);
+    }
     top->hide();
     delete top;
   });
 }
 
-int windowExists(int window) {
-  int yes = 0;
-  withWindow(window, [&](WindowRecord&) { yes = 1; });
-  return yes;
-}
+int windowExists(int window) { return qtb::windowKnown(window); }
 
 void showWindow(int window, int show, int activate) {
   withWindow(window, [&](WindowRecord& rec) {
@@ -464,8 +488,12 @@ void enableWindow(int window, int on) {
   withWindow(window, [on](WindowRecord& rec) { rec.top->setEnabled(on != 0); });
 }
 
+// Posted: the countdown sets the dial's title every second and never reads
+// it back, and a read of it comes behind in the same queue.
 void setWindowTitle(int window, const std::string& title) {
-  withWindow(window, [&](WindowRecord& rec) { rec.top->setWindowTitle(QString::fromStdString(title)); });
+  qtb::postGui([window, title = QString::fromStdString(title)] {
+    if (WindowRecord* rec = findRecord(window)) rec->top->setWindowTitle(title);
+  });
 }
 
 int windowRect(int window, Rect& r) {
@@ -519,6 +547,7 @@ void setLayered(int window, int on) {
     else rec.style &= ~WinLayered;
     if (!on) rec.top->setWindowOpacity(1.0);
   });
+  if (!on) qtb::frameTargetGone(window);
 }
 
 void setLayeredAlpha(int window, int alpha) {
