@@ -8,12 +8,15 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#include <xcb/xcb.h>
 
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -31,6 +34,8 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
+#include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -727,6 +732,95 @@ TEST(QtWindows, AnimationsGrowFromTheCentreAndShrinkToIt) {
   EXPECT_EQ(r.right - r.left, 300) << r.left << "," << r.top << "," << r.right << "," << r.bottom;  // the size comes back for the next show
   plat::destroySignal(sampled);
   plat::destroyWindow(95);
+}
+
+// The colour (0xRRGGBB) of one pixel of a native window, read over a
+// connection of the check's own; -1 when it cannot be read.
+int64_t nativePixel(unsigned long native, int x, int y) {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  int64_t colour = -1;
+  if (!xcb_connection_has_error(c)) {
+    xcb_get_image_reply_t* r = xcb_get_image_reply(
+        c,
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, static_cast<xcb_drawable_t>(native),
+                      static_cast<int16_t>(x), static_cast<int16_t>(y), 1, 1, ~0u),
+        nullptr);
+    if (r && xcb_get_image_data_length(r) >= 4) {
+      uint32_t word = 0;
+      std::memcpy(&word, xcb_get_image_data(r), 4);
+      colour = word & 0xFFFFFF;
+    }
+    free(r);
+  }
+  xcb_disconnect(c);
+  return colour;
+}
+
+// NOTE: the window's QWindow, not the widget: after Qt made a new native
+// window for a shown widget, QWidget::winId still names the old one.
+unsigned long nativeWindow(int window) {
+  unsigned long native = 0;
+  qtb::onGui([&] {
+    QWidget* top = qtb::topWidget(window);
+    if (top && top->windowHandle()) native = top->windowHandle()->winId();
+  });
+  return native;
+}
+
+// A layered window's frames reach its native window whichever way they go:
+// the first through Qt, the next of the same size from the presenting
+// thread itself, a new size through Qt again. A show after frames that
+// skipped Qt paints the latest one, and so does a new native window (made
+// at the show after a change of the stays-on-top hint).
+TEST(QtWindows, LayeredFramesReachTheWindowAtEverySizeAndAfterAShow) {
+  plat::WindowDesc d = windowDesc(14);
+  d.style = plat::WinBorderless | plat::WinLayered;
+  d.width = 60;
+  d.height = 40;
+  ASSERT_EQ(plat::createWindow(d), 1);
+  plat::showWindow(14, 1, 0);
+  plat::sleepMs(200);
+  auto present = [](int w, int h, uint32_t rgb) {
+    const int image = plat::createImage(w, h, 32);
+    // Straight-alpha words are 0xAABBGGRR.
+    const uint32_t word = 0xFF000000u | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+    std::fill(plat::imagePixels(image), plat::imagePixels(image) + w * h, word);
+    EXPECT_EQ(plat::presentOverlay(14, image, 255), 1);
+    plat::destroyImage(image);
+    plat::sleepMs(250);
+  };
+  struct Step {
+    int w, h;
+    uint32_t rgb;
+  };
+  const Step steps[] = {{60, 40, 0xFF0000}, {60, 40, 0x00FF00}, {60, 40, 0x102030},
+                        {80, 50, 0x0000FF}, {80, 50, 0xC0C0C0}, {80, 50, 0x805020}};
+  for (const Step& s : steps) {
+    present(s.w, s.h, s.rgb);
+    plat::Rect r{};
+    ASSERT_EQ(plat::windowRect(14, r), 1);
+    EXPECT_EQ(r.right - r.left, s.w);
+    EXPECT_EQ(r.bottom - r.top, s.h);
+    EXPECT_EQ(nativePixel(nativeWindow(14), s.w - 5, s.h - 5), s.rgb) << std::hex << s.rgb;
+  }
+  plat::showWindow(14, 0, 0);
+  plat::sleepMs(100);
+  plat::showWindow(14, 1, 0);
+  plat::sleepMs(250);
+  EXPECT_EQ(nativePixel(nativeWindow(14), 40, 25), 0x805020);
+  const unsigned long before = nativeWindow(14);
+  plat::setTopmost(14, 1);
+  plat::showWindow(14, 0, 0);
+  plat::sleepMs(100);
+  plat::showWindow(14, 1, 0);
+  plat::sleepMs(250);
+  for (uint32_t rgb : {0x405060u, 0x60A040u}) {
+    present(80, 50, rgb);
+
+    EXPECT_EQ(nativePixel(nativeWindow(14), 40, 25), rgb) << std::hex << rgb;
+  }
+  EXPECT_NE(nativeWindow(14), before);
+  plat::destroyWindow(14);
 }
 
 TEST(QtWindows, AClickThroughLayeredWindowLetsClicksReachTheWindowBelow) {

@@ -21,7 +21,6 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -85,19 +84,18 @@ void putFrame(const FrameTarget& t, const QImage& frame) {
   xcb_flush(connection);
 }
 
-// The pixels of the window's frame before last, for the next frame, when
-// nothing else holds them any more (a paint of the GUI thread may); null
-// otherwise. A fresh 78 kB every second would come as new pages, and the
-// same buffer stays warm.
+// The window's frame before last, for the next frame's pixels: a fresh
+// 78 kB every second would come as new pages, and the same buffer stays
+// warm. Only the display thread writes frames, and the GUI thread reads one
+// only under targetMutex, as a copy (latestFrame); a buffer still shared
+// with the GUI thread's record is copied by QImage::bits() before the write.
 QImage reusableFrame(int window, int w, int h) {
   std::lock_guard<std::mutex> g(targetMutex);
   auto it = targets.find(window);
   if (it == targets.end()) return QImage();
   QImage spare = std::move(it->second.spare);
   it->second.spare = QImage();
-  if (spare.width() != w || spare.height() != h || !spare.isDetached()) return QImage();
-  // The GUI thread's last copy went with a release; see its writes first.
-  std::atomic_thread_fence(std::memory_order_acquire);
+  if (spare.width() != w || spare.height() != h) return QImage();
   return spare;
 }
 
@@ -169,7 +167,8 @@ void noteFrame(int window, const QImage& frame) {
 QImage latestFrame(int window) {
   std::lock_guard<std::mutex> g(targetMutex);
   auto it = targets.find(window);
-  return it == targets.end() ? QImage() : it->second.frame;
+  // A copy: the display thread writes its next frames into these pixels.
+  return it == targets.end() ? QImage() : it->second.frame.copy();
 }
 
 }  // namespace qtb
