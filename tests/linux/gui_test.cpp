@@ -675,16 +675,25 @@ TEST(QtMenus, AMenuBarKeepsTheClientAreaAndItsMnemonicsChoose) {
   plat::appendSubmenu(80, 81, "&File");
   ASSERT_EQ(plat::createWindow(windowDesc(85)), 1);
   plat::attachMenuBar(85, 80);
-  // An entry added after the bar was attached shows in it as well.
+  // A size set while the bar waits to be built is the client area's, and
+  // the window's size read before its first show already holds the bar.
+  plat::resizeWindow(85, 260, 180);
+  plat::Rect r{};
+  ASSERT_EQ(plat::windowRect(85, r), 1);
+  const int bar = plat::menuBarHeight(85);
+  EXPECT_GT(bar, 10);
+  EXPECT_EQ(r.right - r.left, 260);
+  EXPECT_EQ(r.bottom - r.top, 180 + bar);
+  int cx = 0, cy = 0;
+  ASSERT_EQ(plat::clientOrigin(85, cx, cy), 1);
+  EXPECT_EQ(cy - r.top, bar);
+  // An entry added after the bar was built shows in it as well.
   plat::createMenu(82, 1);
   plat::appendMenuEntry(82, 821, plat::MenuText, "&Close", plat::MenuEnabled);
   plat::appendSubmenu(80, 82, "&Window");
-  const int bar = plat::menuBarHeight(85);
-  EXPECT_GT(bar, 10);
-  plat::Rect r{};
-  ASSERT_EQ(plat::windowRect(85, r), 1);
-  EXPECT_EQ(r.bottom - r.top, 200 + bar);
   ASSERT_TRUE(showActive(85));
+  ASSERT_EQ(plat::windowRect(85, r), 1);
+  EXPECT_EQ(r.bottom - r.top, 180 + bar);
   drain(100);
   ASSERT_TRUE(xdotool("key --delay 80 alt+f o"));
   ASSERT_TRUE(xdotool("key --delay 80 alt+w c"));
@@ -693,6 +702,21 @@ TEST(QtMenus, AMenuBarKeepsTheClientAreaAndItsMnemonicsChoose) {
   EXPECT_EQ(count(events, plat::EventMenu, 821), 1);
   EXPECT_EQ(count(events, plat::EventMenu), 2);
   plat::destroyWindow(85);
+
+  // A window shown before anything measured it gets its bar at the show,
+  // with the entries made until then, and the bar's height above its
+  // client area.
+  ASSERT_EQ(plat::createWindow(windowDesc(86)), 1);
+  plat::attachMenuBar(86, 80);
+  ASSERT_TRUE(showActive(86));
+  drain(100);
+  ASSERT_TRUE(xdotool("key --delay 80 alt+w c"));
+  EXPECT_EQ(count(drain(400), plat::EventMenu, 821), 1);
+  ASSERT_EQ(plat::clientOrigin(86, cx, cy), 1);
+  ASSERT_EQ(plat::windowRect(86, r), 1);
+  EXPECT_EQ(r.bottom - r.top, 200 + bar);
+  EXPECT_EQ(cy - r.top, bar);
+  plat::destroyWindow(86);
 }
 
 TEST(QtWindows, AnimationsGrowFromTheCentreAndShrinkToIt) {

@@ -125,6 +125,9 @@ void applyAnchors(int window, int width, int height);
 // Checks a key press against the shortcuts of the window; queues the menu
 // event and returns 1 on a match.
 int takeShortcut(int window, int key, int modifiers, int autoRepeat);
+// Builds the menu bar attached to the window, if it waits to be built; the
+// window's size includes it from then on.
+void buildMenuBar(int window);
 // Forgets the shortcuts and the menu bar of a destroyed window.
 void forgetShortcuts(int window);
 // Qt's QMenu* of a menu number, or null.

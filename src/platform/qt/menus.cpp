@@ -24,6 +24,11 @@ std::map<int, QMenu*> menus;                          // GUI thread only
 std::map<int, std::vector<Shortcut>> shortcuts;       // window -> its shortcuts
 std::map<int, int> menuBarWindows;                    // menu -> window it is the bar of
 std::map<int, QMenuBar*> menuBars;                    // menu -> its bar
+// window -> menu of a bar attached but not yet built: a QMenuBar loads a good
+// part of Qt Widgets' code and, through the style's standard icon of its
+// overflow button, every image-format plugin; a window that is never shown
+// or measured never needs it.
+std::map<int, int> pendingBars;
 
 // A menu that is a window's bar shows its entries in the bar as well.
 void mirrorToBar(int menu, QAction* a) {
@@ -105,6 +110,7 @@ int takeShortcut(int window, int key, int modifiers, int autoRepeat) {
 
 void forgetShortcuts(int window) {
   shortcuts.erase(window);
+  pendingBars.erase(window);
   for (auto it = menuBarWindows.begin(); it != menuBarWindows.end();) {
     if (it->second == window) {
       menuBars.erase(it->first);
@@ -113,6 +119,25 @@ void forgetShortcuts(int window) {
       ++it;
     }
   }
+}
+
+void buildMenuBar(int window) {
+  auto pending = pendingBars.find(window);
+  if (pending == pendingBars.end()) return;
+  const int menu = pending->second;
+  pendingBars.erase(pending);
+  auto it = menus.find(menu);
+  QWidget* top = topWidget(window);
+  if (it == menus.end() || !top) return;
+  auto* bar = new QMenuBar(top);
+  for (QAction* a : it->second->actions()) bar->addAction(a);
+  // The bar reports the choices of its menus, to the bar's window.
+  QObject::connect(bar, &QMenuBar::triggered, bar, [window](QAction* a) {
+    if (!a->menu()) queueWindowEvent(window, plat::EventMenu, a->data().toInt());
+  });
+  menuBarWindows[menu] = window;
+  menuBars[menu] = bar;
+  setMenuBarArea(window, bar);
 }
 
 void* menuObject(int menu) {
@@ -187,22 +212,14 @@ void checkMenuEntry(int menu, int id, int on) {
   });
 }
 
-// Attaches the menu bar and grows the window by its height, so the client
-// area keeps its size.
+// The bar is built at the window's first show or the first read of its
+// size (buildMenuBar), which then grows the window by the bar's height, so
+// the client area keeps its size.
 void attachMenuBar(int window, int menu) {
   qtb::onGui([window, menu] {
-    auto it = menus.find(menu);
-    QWidget* top = qtb::topWidget(window);
-    if (it == menus.end() || !top) return;
-    auto* bar = new QMenuBar(top);
-    for (QAction* a : it->second->actions()) bar->addAction(a);
-    // The bar reports the choices of its menus, to the bar's window.
-    QObject::connect(bar, &QMenuBar::triggered, bar, [window](QAction* a) {
-      if (!a->menu()) qtb::queueWindowEvent(window, EventMenu, a->data().toInt());
-    });
-    menuBarWindows[menu] = window;
-    menuBars[menu] = bar;
-    qtb::setMenuBarArea(window, bar);
+    if (!menus.count(menu) || !qtb::topWidget(window)) return;
+    pendingBars[window] = menu;
+    if (qtb::topWidget(window)->isVisible()) qtb::buildMenuBar(window);
   });
 }
 
@@ -211,6 +228,7 @@ int menuBarHeight(int window) {
   qtb::onGui([&] {
     QWidget* top = qtb::topWidget(window);
     if (!top) return;
+    qtb::buildMenuBar(window);
     if (auto* bar = top->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly))
       h = bar->sizeHint().height();
   });

@@ -404,6 +404,7 @@ void showWindow(int window, int show, int activate) {
       return;
     }
     qtb::buildControls(window);
+    qtb::buildMenuBar(window);
     rec.top->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
     rec.top->show();
     afterShow(rec);
@@ -421,6 +422,7 @@ void animateWindow(int window, int show, int ms) {
   int exists = 0;
   withWindow(window, [&](WindowRecord& rec) {
     exists = 1;
+    if (show) qtb::buildMenuBar(window);
     full = rec.top->geometry();
     if (show && rec.top->isVisible()) exists = 0;
     if (!show && !rec.top->isVisible()) exists = 0;
@@ -499,6 +501,7 @@ void setWindowTitle(int window, const std::string& title) {
 int windowRect(int window, Rect& r) {
   int ok = 0;
   withWindow(window, [&](WindowRecord& rec) {
+    qtb::buildMenuBar(window);
     const QRect g = rec.top->frameGeometry();
     r = Rect{g.x(), g.y(), g.x() + g.width(), g.y() + g.height()};
     ok = 1;
@@ -672,6 +675,7 @@ int clientOrigin(int window, int& x, int& y) {
   x = y = 0;
   int ok = 0;
   withWindow(window, [&](WindowRecord& rec) {
+    qtb::buildMenuBar(window);
     const QPoint p = rec.client->mapToGlobal(QPoint(0, 0));
     x = p.x();
     y = p.y();
