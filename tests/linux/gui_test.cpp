@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -19,6 +20,7 @@
 #include <xcb/xcb.h>
 
 #include "platform/clock.h"
+#include "platform/common/audiodecode.h"
 #include "platform/dialogs.h"
 #include "platform/gui.h"
 #include "platform/image.h"
@@ -1075,6 +1077,53 @@ TEST(QtMedia, AFilePlaysThroughTheMediaLayerWithItsModes) {
 }
 
 // Without a sound server the system has no sound: nothing loads or plays.
+// Whether a library of the name is mapped into this process.
+bool libraryMapped(const std::string& name) {
+  FILE* f = std::fopen("/proc/self/maps", "r");
+  if (!f) return false;
+  char line[4096];
+  bool found = false;
+  while (!found && std::fgets(line, sizeof line, f)) found = std::strstr(line, name.c_str()) != nullptr;
+  std::fclose(f);
+  return found;
+}
+
+// The decoders' libraries are opened with the first file of their format
+// (nothing else in this process loads them), and every call reaches them:
+// the sine comes out whole, at its rate, channels and level.
+TEST(QtDecoders, OggAndFlacDecodeThroughLibrariesOpenedAtTheFirstFile) {
+  struct Case {
+    const char* file;
+    const char* library;
+    AudioFormat format;
+    int rate, channels, frames;
+  };
+  const Case cases[] = {
+      {"sine440.ogg", "libvorbisfile.so", AudioOgg, 44100, 2, 4 * 44100},
+      {"sine1000.flac", "libFLAC.so", AudioFlac, 22050, 1, 11025},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_FALSE(libraryMapped(c.library));
+    AudioStream* s = openAudioFile(std::string(TALLBELL_AUDIO_FIXTURES) + "/" + c.file);
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(libraryMapped(c.library));
+    EXPECT_EQ(audioFormat(s), c.format);
+    EXPECT_EQ(audioRate(s), c.rate);
+    ASSERT_EQ(audioChannels(s), c.channels);
+    std::vector<float> block(4096 * 2);
+    int frames = 0, n = 0;
+    float peak = 0;
+    while ((n = readAudio(s, block.data(), 4096)) > 0) {
+      frames += n;
+      for (int i = 0; i < n * c.channels; ++i) peak = std::max(peak, std::fabs(block[i]));
+    }
+    closeAudio(s);
+    EXPECT_NEAR(frames, c.frames, c.frames / 100);
+    EXPECT_NEAR(peak, 0.5f, 0.05f);
+  }
+}
+
 TEST(QtSound, WithoutASoundServerNothingPlays) {
   if (!std::getenv("TALLBELL_NO_SOUND_SERVER")) GTEST_SKIP() << "a sound server may be running";
   EXPECT_EQ(plat::initSound(), 0);
