@@ -10,11 +10,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QVariantAnimation>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <map>
 #include <mutex>
@@ -243,6 +244,63 @@ void applyLimits(WindowRecord& rec) {
                           rec.maxHeight ? rec.maxHeight + extra : QWIDGETSIZE_MAX);
 }
 
+// Grows a window from its centre to its full size, or shrinks it to its
+// centre, in even steps of size over the time given (a step every 16 ms),
+// then gives it back its full size (and hides it, when shrinking) and its
+// size limits. A timer of its own drives it: Qt's animation classes would
+// bring some 130 kB of their code into memory for the two animations the
+// program makes.
+class WindowAnimation : public QObject {
+ public:
+  WindowAnimation(TopWindow* window, int windowNumber, QRect fullSize, int showing, int length)
+      : QObject(window), top(window), number(windowNumber), full(fullSize), show(showing),
+        ms(length), start(std::chrono::steady_clock::now()) {
+    step(0);
+    timer = startTimer(16, Qt::PreciseTimer);
+  }
+
+ protected:
+  void timerEvent(QTimerEvent*) override {
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    const int at = static_cast<int>(std::min<long long>(elapsed.count(), ms));
+    if (at < ms) return step(at);
+    killTimer(timer);
+    finish();
+    deleteLater();
+  }
+
+ private:
+  // The size at `at` ms: the full size times the share of the time gone
+  // (growing) or left (shrinking), at least a pixel, about the centre.
+  void step(int at) {
+    const double gone = static_cast<double>(at) / ms;
+    const double k = show ? gone : 1.0 - gone;
+    const int w = std::max(1, static_cast<int>(full.width() * k));
+    const int h = std::max(1, static_cast<int>(full.height() * k));
+    top->setGeometry(full.center().x() - w / 2, full.center().y() - h / 2, w, h);
+  }
+  void finish() {
+    WindowRecord* r = findRecord(number);
+    if (!r) return;
+    // NOTE: a geometry set right after hiding the window did not stay on
+    // X11 (the window kept its last animated size); the size comes back
+    // first, unpainted, and the window goes in the same pass.
+    top->setUpdatesEnabled(false);
+    top->setGeometry(full);
+    if (!show) top->hide();
+    top->setUpdatesEnabled(true);
+    applyLimits(*r);
+  }
+
+  TopWindow* top;
+  int number;
+  QRect full;
+  int show, ms;
+  std::chrono::steady_clock::time_point start;
+  int timer = 0;
+};
+
 }  // namespace
 
 namespace qtb {
@@ -434,41 +492,18 @@ void animateWindow(int window, int show, int ms) {
   }
   withWindow(window, [&](WindowRecord& rec) {
     TopWindow* top = rec.top;
-    const int number = window;
-    auto* anim = new QVariantAnimation(top);
-    anim->setDuration(ms);
-    anim->setStartValue(show ? 0.0 : 1.0);
-    anim->setEndValue(show ? 1.0 : 0.0);
-    QObject::connect(anim, &QVariantAnimation::valueChanged, top, [top, full](const QVariant& v) {
-      const double k = v.toDouble();
-      const int w = std::max(1, static_cast<int>(full.width() * k));
-      const int h = std::max(1, static_cast<int>(full.height() * k));
-      top->setGeometry(full.center().x() - w / 2, full.center().y() - h / 2, w, h);
-    });
-    QObject::connect(anim, &QVariantAnimation::finished, top, [top, full, show, number] {
-      WindowRecord* r = findRecord(number);
-      if (!r) return;
-      // NOTE: a geometry set right after hiding the window did not stay on
-      // X11 (the window kept its last animated size); the size comes back
-      // first, unpainted, and the window goes in the same pass.
-      top->setUpdatesEnabled(false);
-      top->setGeometry(full);
-      if (!show) top->hide();
-      top->setUpdatesEnabled(true);
-      applyLimits(*r);
-    });
     // The size limits (a fixed size unless resizable) would keep the window
     // from growing or shrinking; they come back when the animation ends.
     top->setMinimumSize(0, 0);
     top->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     if (show) {
-      qtb::buildControls(number);
+      qtb::buildControls(window);
       top->setGeometry(full.center().x(), full.center().y(), 1, 1);
       top->show();
       top->raise();
       top->activateWindow();
     }
-    anim->start(QAbstractAnimation::DeleteWhenStopped);
+    new WindowAnimation(top, window, full, show, ms);
   });
   sleepMs(ms);
 }
