@@ -32,7 +32,9 @@
 #include "platform/tray.h"
 #include "platform/qt/internal.h"
 
+#include <QAction>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
@@ -668,6 +670,48 @@ TEST(QtModal, APopupMenuWaitsAndItsChoiceGoesToTheOwner) {
   EXPECT_EQ(count(drain(100), plat::EventMenu), 0);
   plat::destroySignal(ready);
   plat::destroySignal(done);
+}
+
+// A menu becomes a QMenu only when first needed; what was done to it before
+// is all there then, and what is done after goes to the QMenu as well.
+TEST(QtMenus, AMenuMadeWhenFirstNeededHoldsWhatWasDoneToIt) {
+  plat::createMenu(90, 1);
+  plat::createMenu(91, 1);
+  plat::appendMenuEntry(91, 911, plat::MenuText, "Inner", plat::MenuEnabled);
+  plat::appendMenuEntry(90, 901, plat::MenuText, "One", plat::MenuEnabled);
+  plat::appendMenuEntry(90, 0, plat::MenuSeparator, "", plat::MenuEnabled);
+  plat::appendMenuEntry(90, 902, plat::MenuText, "Two", plat::MenuEnabled);
+  plat::appendMenuEntry(90, 903, plat::MenuText, "Three", plat::MenuEnabled);
+  plat::appendSubmenu(90, 91, "Sub");
+  plat::checkMenuEntry(90, 901, 1);
+  plat::updateMenuEntry(90, 902, "Two again", plat::MenuGreyed);
+  plat::removeMenuEntry(90, 903);
+  // Read as "text:enabled:checked", a submenu as ">title", a separator as "-".
+  auto entries = [] {
+    std::vector<std::string> out;
+    qtb::onGui([&] {
+      auto* m = static_cast<QMenu*>(qtb::menuObject(90));
+      if (!m) return;
+      for (QAction* a : m->actions()) {
+        if (a->isSeparator()) out.push_back("-");
+        else if (a->menu()) out.push_back(">" + a->menu()->title().toStdString() + ":" +
+                                         std::to_string(a->menu()->actions().size()));
+        else
+          out.push_back(a->text().toStdString() + ":" + std::to_string(a->isEnabled()) + ":" +
+                        std::to_string(a->isCheckable() ? a->isChecked() : -1));
+      }
+    });
+    return out;
+  };
+  EXPECT_EQ(entries(), (std::vector<std::string>{"One:1:1", "-", "Two again:0:-1", ">Sub:1"}));
+  plat::appendMenuEntry(90, 904, plat::MenuText, "Four", plat::MenuEnabled);
+  plat::checkMenuEntry(90, 901, 0);
+  plat::removeMenuEntry(90, 902);
+  EXPECT_EQ(entries(), (std::vector<std::string>{"One:1:0", "-", ">Sub:1", "Four:1:-1"}));
+  // Made anew, the submenu leaves the menu it was in.
+  plat::createMenu(91, 1);
+  plat::sleepMs(200);  // the old QMenu goes at a later pass of the GUI thread
+  EXPECT_EQ(entries(), (std::vector<std::string>{"One:1:0", "-", "Four:1:-1"}));
 }
 
 TEST(QtMenus, AMenuBarKeepsTheClientAreaAndItsMnemonicsChoose) {

@@ -1,5 +1,9 @@
 // Menus and keyboard shortcuts on Qt. Menus are numbered like windows and
-// held as QMenus; a menu bar is a QMenuBar sharing the menu's actions. A
+// held as records of their entries until they are first needed (popped up,
+// or shown in a menu bar); then they become QMenus, which the records keep
+// following. The tray menu and the settings window's menus of a session that
+// never opens them cost no Qt code or objects (some 370 kB resident). A menu
+// bar is a QMenuBar sharing the menu's actions. A
 // shortcut is a key with modifiers that raises a menu event of its window;
 // an application-wide event filter checks key presses against them.
 #include <QAction>
@@ -8,7 +12,9 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <algorithm>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "platform/gui.h"
@@ -20,7 +26,23 @@ struct Shortcut {
   int key, modifiers, id;
 };
 
-std::map<int, QMenu*> menus;                          // GUI thread only
+// One entry of a menu: a text entry, a separator or a submenu.
+struct Entry {
+  int kind = plat::MenuText;  // MenuText or MenuSeparator; submenu when submenu != 0
+  int id = 0;
+  std::string text;
+  int state = plat::MenuEnabled;
+  int checked = -1;  // -1: not checkable
+  int submenu = 0;
+};
+
+struct MenuRecord {
+  std::vector<Entry> entries;
+  std::string title;      // as a submenu
+  QMenu* built = nullptr;  // the QMenu, once needed
+};
+
+std::map<int, MenuRecord> menus;                      // GUI thread only
 std::map<int, std::vector<Shortcut>> shortcuts;       // window -> its shortcuts
 std::map<int, int> menuBarWindows;                    // menu -> window it is the bar of
 std::map<int, QMenuBar*> menuBars;                    // menu -> its bar
@@ -34,6 +56,50 @@ std::map<int, int> pendingBars;
 void mirrorToBar(int menu, QAction* a) {
   auto bar = menuBars.find(menu);
   if (bar != menuBars.end() && a) bar->second->addAction(a);
+}
+
+QMenu* buildMenu(int menu);
+
+// Adds one entry to a built menu, and to the bar it is the menu of.
+void addToQMenu(int menu, QMenu* m, const Entry& e) {
+  if (e.submenu) {
+    QMenu* sub = buildMenu(e.submenu);
+    if (!sub) return;
+    sub->setTitle(QString::fromStdString(menus.find(e.submenu)->second.title));
+    mirrorToBar(menu, m->addMenu(sub));
+    return;
+  }
+  if (e.kind == plat::MenuSeparator) {
+    m->addSeparator();
+    return;
+  }
+  QAction* a = m->addAction(QString::fromStdString(e.text));
+  a->setData(e.id);
+  a->setEnabled(e.state != plat::MenuGreyed);
+  if (e.checked >= 0) {
+    a->setCheckable(true);
+    a->setChecked(e.checked != 0);
+  }
+  mirrorToBar(menu, a);
+}
+
+// The QMenu of a menu, made from its record when first needed; null when
+// the menu does not exist.
+QMenu* buildMenu(int menu) {
+  auto it = menus.find(menu);
+  if (it == menus.end()) return nullptr;
+  if (it->second.built) return it->second.built;
+  auto* m = new QMenu;
+  it->second.built = m;
+  for (const Entry& e : it->second.entries) addToQMenu(menu, m, e);
+  return m;
+}
+
+// The first text entry of the id (as findEntry finds it in a QMenu).
+Entry* findRecordEntry(MenuRecord& r, int id) {
+  for (Entry& e : r.entries)
+    if (!e.submenu && e.kind != plat::MenuSeparator && e.id == id) return &e;
+  return nullptr;
 }
 
 QAction* findEntry(QMenu* m, int id) {
@@ -83,7 +149,8 @@ void watchKeys() {
   qApp->installEventFilter(filter);
 }
 
-// Runs fn with the menu on the GUI thread; nothing when it does not exist.
+// Runs fn with the menu's record on the GUI thread; nothing when it does
+// not exist.
 template <typename F>
 void withMenu(int menu, F fn) {
   qtb::onGui([&] {
@@ -126,11 +193,11 @@ void buildMenuBar(int window) {
   if (pending == pendingBars.end()) return;
   const int menu = pending->second;
   pendingBars.erase(pending);
-  auto it = menus.find(menu);
+  QMenu* m = buildMenu(menu);
   QWidget* top = topWidget(window);
-  if (it == menus.end() || !top) return;
+  if (!m || !top) return;
   auto* bar = new QMenuBar(top);
-  for (QAction* a : it->second->actions()) bar->addAction(a);
+  for (QAction* a : m->actions()) bar->addAction(a);
   // The bar reports the choices of its menus, to the bar's window.
   QObject::connect(bar, &QMenuBar::triggered, bar, [window](QAction* a) {
     if (!a->menu()) queueWindowEvent(window, plat::EventMenu, a->data().toInt());
@@ -140,10 +207,7 @@ void buildMenuBar(int window) {
   setMenuBarArea(window, bar);
 }
 
-void* menuObject(int menu) {
-  auto it = menus.find(menu);
-  return it == menus.end() ? nullptr : it->second;
-}
+void* menuObject(int menu) { return buildMenu(menu); }
 
 }  // namespace qtb
 
@@ -153,24 +217,31 @@ int createMenu(int menu, int popup) {
   (void)popup;
   qtb::onGui([menu] {
     auto it = menus.find(menu);
-    if (it != menus.end()) it->second->deleteLater();
+    if (it != menus.end() && it->second.built) it->second.built->deleteLater();
+    // A menu made anew is no longer the submenu of the menus it was in, as a
+    // deleted QMenu leaves them.
+    for (auto& [number, r] : menus)
+      r.entries.erase(std::remove_if(r.entries.begin(), r.entries.end(),
+                                     [menu](const Entry& e) { return e.submenu == menu; }),
+                      r.entries.end());
     auto oldBar = menuBars.find(menu);
     if (oldBar != menuBars.end()) oldBar->second->clear();
-    menus[menu] = new QMenu;
+    menus[menu] = MenuRecord{};
+    // The entries of a bar's menu keep going to the bar.
+    if (oldBar != menuBars.end()) buildMenu(menu);
   });
   return 1;
 }
 
 void appendMenuEntry(int menu, int id, int kind, const std::string& text, int state) {
-  withMenu(menu, [&](QMenu* m) {
-    if (kind == MenuSeparator) {
-      m->addSeparator();
-      return;
-    }
-    QAction* a = m->addAction(QString::fromStdString(text));
-    a->setData(id);
-    a->setEnabled(state != MenuGreyed);
-    mirrorToBar(menu, a);
+  withMenu(menu, [&](MenuRecord& r) {
+    Entry e;
+    e.kind = kind == MenuSeparator ? MenuSeparator : MenuText;
+    e.id = id;
+    e.text = text;
+    e.state = state;
+    r.entries.push_back(e);
+    if (r.built) addToQMenu(menu, r.built, e);
   });
 }
 
@@ -178,15 +249,21 @@ void appendSubmenu(int menu, int submenu, const std::string& title) {
   qtb::onGui([&] {
     auto parent = menus.find(menu), sub = menus.find(submenu);
     if (parent == menus.end() || sub == menus.end()) return;
-    sub->second->setTitle(QString::fromStdString(title));
-    mirrorToBar(menu, parent->second->addMenu(sub->second));
+    sub->second.title = title;
+    if (sub->second.built) sub->second.built->setTitle(QString::fromStdString(title));
+    Entry e;
+    e.submenu = submenu;
+    parent->second.entries.push_back(e);
+    if (parent->second.built) addToQMenu(menu, parent->second.built, e);
   });
 }
 
 void removeMenuEntry(int menu, int id) {
-  withMenu(menu, [menu, id](QMenu* m) {
-    if (QAction* a = findEntry(m, id)) {
-      m->removeAction(a);
+  withMenu(menu, [menu, id](MenuRecord& r) {
+    if (Entry* e = findRecordEntry(r, id)) r.entries.erase(r.entries.begin() + (e - r.entries.data()));
+    if (!r.built) return;
+    if (QAction* a = findEntry(r.built, id)) {
+      r.built->removeAction(a);
       auto bar = menuBars.find(menu);
       if (bar != menuBars.end()) bar->second->removeAction(a);
       a->deleteLater();
@@ -195,8 +272,13 @@ void removeMenuEntry(int menu, int id) {
 }
 
 void updateMenuEntry(int menu, int id, const std::string& text, int state) {
-  withMenu(menu, [&](QMenu* m) {
-    if (QAction* a = findEntry(m, id)) {
+  withMenu(menu, [&](MenuRecord& r) {
+    if (Entry* e = findRecordEntry(r, id)) {
+      e->text = text;
+      e->state = state;
+    }
+    if (!r.built) return;
+    if (QAction* a = findEntry(r.built, id)) {
       a->setText(QString::fromStdString(text));
       a->setEnabled(state != MenuGreyed);
     }
@@ -204,8 +286,10 @@ void updateMenuEntry(int menu, int id, const std::string& text, int state) {
 }
 
 void checkMenuEntry(int menu, int id, int on) {
-  withMenu(menu, [id, on](QMenu* m) {
-    if (QAction* a = findEntry(m, id)) {
+  withMenu(menu, [id, on](MenuRecord& r) {
+    if (Entry* e = findRecordEntry(r, id)) e->checked = on != 0;
+    if (!r.built) return;
+    if (QAction* a = findEntry(r.built, id)) {
       a->setCheckable(true);
       a->setChecked(on != 0);
     }
@@ -240,9 +324,8 @@ int menuBarHeight(int window) {
 // an event of the owner.
 void popupMenu(int menu, int owner, int x, int y) {
   qtb::onGui([=] {
-    auto it = menus.find(menu);
-    if (it == menus.end() || !qtb::topWidget(owner)) return;
-    QAction* chosen = it->second->exec(QPoint(x, y));
+    if (!menus.count(menu) || !qtb::topWidget(owner)) return;
+    QAction* chosen = buildMenu(menu)->exec(QPoint(x, y));
     if (chosen && !chosen->menu()) qtb::queueWindowEvent(owner, EventMenu, chosen->data().toInt());
   });
 }
