@@ -130,7 +130,8 @@ int takeShortcut(int window, int key, int modifiers, int autoRepeat);
 void buildMenuBar(int window);
 // Forgets the shortcuts and the menu bar of a destroyed window.
 void forgetShortcuts(int window);
-// Qt's QMenu* of a menu number, or null.
+// Qt's QMenu* of a menu number (made from its record if this is its first
+// use), or null.
 void* menuObject(int menu);
 
 // --- image.cpp (GUI thread only) -----------------------------------------
