@@ -38,7 +38,6 @@ struct FrameTarget {
   uint8_t depth = 0;
   int width = 0, height = 0;  // the window's size as Qt last saw it
   QImage frame;               // the latest frame of either path
-  QImage spare;               // the one before, whose pixels the next may reuse
 };
 
 std::mutex targetMutex;
@@ -84,19 +83,21 @@ void putFrame(const FrameTarget& t, const QImage& frame) {
   xcb_flush(connection);
 }
 
-// The window's frame before last, for the next frame's pixels: a fresh
-// 78 kB every second would come as new pages, and the same buffer stays
-// warm. Only the display thread writes frames, and the GUI thread reads one
-// only under targetMutex, as a copy (latestFrame); a buffer still shared
-// with the GUI thread's record is copied by QImage::bits() before the write.
-QImage reusableFrame(int window, int w, int h) {
-  std::lock_guard<std::mutex> g(targetMutex);
-  auto it = targets.find(window);
-  if (it == targets.end()) return QImage();
-  QImage spare = std::move(it->second.spare);
-  it->second.spare = QImage();
-  if (spare.width() != w || spare.height() != h) return QImage();
-  return spare;
+// Premultiplies the image in place and, in the same pass, writes it in Qt's
+// ARGB32 order into the frame (whose pixels are copied first if another
+// QImage still shares them), scaled by the constant alpha as a layered
+// window's constant alpha scales all four channels.
+void fillFrame(raster::Image& im, QImage& frame, uint32_t alpha) {
+  raster::premultiply(im, reinterpret_cast<uint32_t*>(frame.bits()));
+  if (alpha == 255) return;
+  for (int y = 0; y < frame.height(); ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(frame.scanLine(y));
+    for (int x = 0; x < frame.width(); ++x) {
+      uint32_t out = 0;
+      for (int s = 0; s < 32; s += 8) out |= ((((row[x] >> s) & 0xFF) * alpha + 127) / 255) << s;
+      row[x] = out;
+    }
+  }
 }
 
 }  // namespace
@@ -167,7 +168,7 @@ void noteFrame(int window, const QImage& frame) {
 QImage latestFrame(int window) {
   std::lock_guard<std::mutex> g(targetMutex);
   auto it = targets.find(window);
-  // A copy: the display thread writes its next frames into these pixels.
+  // A copy: the display thread writes its next frame over these pixels.
   return it == targets.end() ? QImage() : it->second.frame.copy();
 }
 
@@ -178,39 +179,26 @@ namespace plat {
 int presentOverlay(int window, int image, int constantAlpha) {
   raster::Image* im = raster::findImage(image);
   if (!im || im->bits != 32) return 0;
-  // The image's words are R, G, B, A bytes: premultiplied in place and, in
-  // the same pass, copied in Qt's ARGB32 order into the window's own frame.
   const int w = im->width, h = im->height;
-  QImage frame = reusableFrame(window, w, h);
-  if (frame.isNull()) frame = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
-  if (frame.isNull() || frame.bytesPerLine() != w * 4) return 0;
-  raster::premultiply(*im, reinterpret_cast<uint32_t*>(frame.bits()));
-  // The constant alpha scales all four channels, as a layered window's
-  // constant alpha does.
-  const uint32_t a = static_cast<uint32_t>(std::clamp(constantAlpha, 0, 255));
-  if (a < 255) {
-    for (int y = 0; y < h; ++y) {
-      auto* row = reinterpret_cast<uint32_t*>(frame.scanLine(y));
-      for (int x = 0; x < w; ++x) {
-        uint32_t out = 0;
-        for (int s = 0; s < 32; s += 8) out |= ((((row[x] >> s) & 0xFF) * a + 127) / 255) << s;
-        row[x] = out;
-      }
-    }
-  }
+  const uint32_t alpha = static_cast<uint32_t>(std::clamp(constantAlpha, 0, 255));
   {
+    // Straight into the window: the new frame is written over the last one,
+    // under the lock that a paint's copy of it takes, so that the window
+    // keeps a single frame's pixels.
     std::lock_guard<std::mutex> g(targetMutex);
     auto it = targets.find(window);
-    if (it != targets.end() && it->second.native && !it->second.frame.isNull() &&
-        it->second.width == w && it->second.height == h) {
-      putFrame(it->second, frame);
-      it->second.spare = std::move(it->second.frame);
-      it->second.frame = std::move(frame);
+    if (it != targets.end() && it->second.native && it->second.frame.width() == w &&
+        it->second.frame.height() == h && it->second.width == w && it->second.height == h) {
+      fillFrame(*im, it->second.frame, alpha);
+      putFrame(it->second, it->second.frame);
       return 1;
     }
   }
   // Through the GUI thread, posted: the display thread goes on at once, and
   // the frame is shown before any later call reads the window's size.
+  QImage frame(w, h, QImage::Format_ARGB32_Premultiplied);
+  if (frame.isNull() || frame.bytesPerLine() != w * 4) return 0;
+  fillFrame(*im, frame, alpha);
   qtb::postGui([window, frame = std::move(frame)] { qtb::setWindowFrame(window, frame); });
   return qtb::windowKnown(window);
 }
