@@ -837,6 +837,18 @@ unsigned long nativeWindow(int window) {
   return native;
 }
 
+// The pixel's colour once it is rgb, or its last colour after 3 s: the X
+// server draws a put frame, or Qt paints a posted one, a little later.
+int64_t awaitPixel(int window, int x, int y, uint32_t rgb) {
+  int64_t colour = -1;
+  for (int i = 0; i < 150; ++i) {
+    colour = nativePixel(nativeWindow(window), x, y);
+    if (colour == static_cast<int64_t>(rgb)) break;
+    plat::sleepMs(20);
+  }
+  return colour;
+}
+
 // A layered window's frames reach its native window whichever way they go:
 // the first through Qt, the next of the same size from the presenting
 // thread itself, a new size through Qt again. A show after frames that
@@ -857,7 +869,7 @@ TEST(QtWindows, LayeredFramesReachTheWindowAtEverySizeAndAfterAShow) {
     std::fill(plat::imagePixels(image), plat::imagePixels(image) + w * h, word);
     EXPECT_EQ(plat::presentOverlay(14, image, 255), 1);
     plat::destroyImage(image);
-    plat::sleepMs(250);
+    plat::sleepMs(50);
   };
   struct Step {
     int w, h;
@@ -871,13 +883,12 @@ TEST(QtWindows, LayeredFramesReachTheWindowAtEverySizeAndAfterAShow) {
     ASSERT_EQ(plat::windowRect(14, r), 1);
     EXPECT_EQ(r.right - r.left, s.w);
     EXPECT_EQ(r.bottom - r.top, s.h);
-    EXPECT_EQ(nativePixel(nativeWindow(14), s.w - 5, s.h - 5), s.rgb) << std::hex << s.rgb;
+    EXPECT_EQ(awaitPixel(14, s.w - 5, s.h - 5, s.rgb), s.rgb) << std::hex << s.rgb;
   }
   plat::showWindow(14, 0, 0);
   plat::sleepMs(100);
   plat::showWindow(14, 1, 0);
-  plat::sleepMs(250);
-  EXPECT_EQ(nativePixel(nativeWindow(14), 40, 25), 0x805020);
+  EXPECT_EQ(awaitPixel(14, 40, 25, 0x805020), 0x805020);
   const unsigned long before = nativeWindow(14);
   plat::setTopmost(14, 1);
   plat::showWindow(14, 0, 0);
@@ -886,8 +897,7 @@ TEST(QtWindows, LayeredFramesReachTheWindowAtEverySizeAndAfterAShow) {
   plat::sleepMs(250);
   for (uint32_t rgb : {0x405060u, 0x60A040u}) {
     present(80, 50, rgb);
-
-    EXPECT_EQ(nativePixel(nativeWindow(14), 40, 25), rgb) << std::hex << rgb;
+    EXPECT_EQ(awaitPixel(14, 40, 25, rgb), rgb) << std::hex << rgb;
   }
   EXPECT_NE(nativeWindow(14), before);
   plat::destroyWindow(14);
