@@ -710,8 +710,10 @@ TEST(QtMenus, AMenuMadeWhenFirstNeededHoldsWhatWasDoneToIt) {
   EXPECT_EQ(entries(), (std::vector<std::string>{"One:1:0", "-", ">Sub:1", "Four:1:-1"}));
   // Made anew, the submenu leaves the menu it was in.
   plat::createMenu(91, 1);
-  plat::sleepMs(200);  // the old QMenu goes at a later pass of the GUI thread
-  EXPECT_EQ(entries(), (std::vector<std::string>{"One:1:0", "-", "Four:1:-1"}));
+  // The old QMenu goes at a later pass of the GUI thread.
+  const std::vector<std::string> without{"One:1:0", "-", "Four:1:-1"};
+  for (int i = 0; i < 150 && entries() != without; ++i) plat::sleepMs(20);
+  EXPECT_EQ(entries(), without);
 }
 
 TEST(QtMenus, AMenuBarKeepsTheClientAreaAndItsMnemonicsChoose) {
