@@ -73,6 +73,15 @@ void noteEntryText(int window, int id, const QString& text) {
   std::lock_guard<std::mutex> g(entryTextsMutex);
   entryTexts[{window, id}] = text.toStdString();
 }
+
+// The kept text of a built entry field; 0 when the control is none.
+int keptEntryText(int window, int id, std::string& text) {
+  std::lock_guard<std::mutex> g(entryTextsMutex);
+  auto it = entryTexts.find({window, id});
+  if (it == entryTexts.end()) return 0;
+  text = it->second;
+  return 1;
+}
 // The windows whose widgets are not built yet: the calls made on their
 // controls, in order, to run on the widgets when they are built.
 std::map<int, std::vector<std::function<void()>>> unbuilt;
@@ -578,14 +587,11 @@ int controlExists(int window, int control) {
 }
 
 void setControlText(int window, int control, const std::string& text) {
-  {
-    // A running countdown writes the minutes field every second, mostly with
-    // the text it has: an entry that shows the text already is left as it is,
-    // without a trip to the GUI thread (and its caret stays where it was).
-    std::lock_guard<std::mutex> g(entryTextsMutex);
-    auto it = entryTexts.find({window, control});
-    if (it != entryTexts.end() && it->second == text) return;
-  }
+  // A running countdown writes the minutes field every second, mostly with
+  // the text it has: an entry that shows the text already is left as it is,
+  // without a trip to the GUI thread (and its caret stays where it was).
+  std::string shown;
+  if (keptEntryText(window, control, shown) && shown == text) return;
   const QString t = QString::fromStdString(text);
   changeControl(window, control, [t](ControlRecord& c) {
     switch (c.kind) {
@@ -612,11 +618,8 @@ void setControlText(int window, int control, const std::string& text) {
 }
 
 std::string controlText(int window, int control) {
-  {
-    std::lock_guard<std::mutex> g(entryTextsMutex);
-    auto it = entryTexts.find({window, control});
-    if (it != entryTexts.end()) return it->second;
-  }
+  std::string kept;
+  if (keptEntryText(window, control, kept)) return kept;
   QString t;
   withControl(window, control, [&](ControlRecord& c) {
     switch (c.kind) {

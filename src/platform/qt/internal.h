@@ -105,6 +105,8 @@ void frameTargetGone(int window);
 void forgetFrameTarget(int window);
 // A frame shown through the GUI thread.
 void noteFrame(int window, const QImage& frame);
+// 1 when the window has had a frame (then its opacity stays 1).
+int hasFrame(int window);
 // The latest frame of the window, by either path; null when none.
 QImage latestFrame(int window);
 

@@ -165,6 +165,12 @@ void noteFrame(int window, const QImage& frame) {
   targets[window].frame = frame;
 }
 
+int hasFrame(int window) {
+  std::lock_guard<std::mutex> g(targetMutex);
+  auto it = targets.find(window);
+  return it != targets.end() && !it->second.frame.isNull() ? 1 : 0;
+}
+
 QImage latestFrame(int window) {
   std::lock_guard<std::mutex> g(targetMutex);
   auto it = targets.find(window);

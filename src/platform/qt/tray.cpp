@@ -60,11 +60,16 @@ void notify(const QString& title, const QString& text, int balloonIcon) {
   QDBusConnection::sessionBus().send(m);
 }
 
+// The icon of the number, or null; GUI thread only.
+QSystemTrayIcon* iconOf(int icon) {
+  auto it = icons.find(icon);
+  return it == icons.end() ? nullptr : it->second;
+}
+
 template <typename F>
 void withIcon(int icon, F fn) {
   qtb::onGui([&] {
-    auto it = icons.find(icon);
-    if (it != icons.end()) fn(it->second);
+    if (QSystemTrayIcon* i = iconOf(icon)) fn(i);
   });
 }
 
@@ -122,8 +127,7 @@ void setTrayTooltip(int icon, const std::string& text) {
   if (t.size() > 63) t.truncate(63);
   // Posted, as the window title is: it changes every second of a countdown.
   qtb::postGui([icon, t] {
-    auto it = icons.find(icon);
-    if (it != icons.end()) it->second->setToolTip(t);
+    if (QSystemTrayIcon* i = iconOf(icon)) i->setToolTip(t);
   });
 }
 

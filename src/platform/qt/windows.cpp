@@ -39,7 +39,6 @@ struct WindowRecord {
   std::map<int, int> timers;  // program timer id -> Qt timer id
   int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
   int alpha = 255;  // constant alpha of a layered window
-  int framed = 0;   // a layered window that has had a frame (its pixels: qtb::latestFrame)
   WId shownAs = 0;  // the native window the last show mapped
 };
 
@@ -371,7 +370,6 @@ void setTopFlag(QWidget* top, int flag, int on) {
 int setWindowFrame(int window, const QImage& frame) {
   WindowRecord* rec = findRecord(window);
   if (!rec) return 0;
-  rec->framed = 1;
   qtb::noteFrame(window, frame);
   rec->top->setWindowOpacity(1.0);
   const int extra = rec->bar ? rec->bar->sizeHint().height() : 0;
@@ -589,9 +587,9 @@ void setLayered(int window, int on) {
 }
 
 void setLayeredAlpha(int window, int alpha) {
-  withWindow(window, [alpha](WindowRecord& rec) {
+  withWindow(window, [window, alpha](WindowRecord& rec) {
     rec.alpha = std::clamp(alpha, 0, 255);
-    if (!rec.framed) rec.top->setWindowOpacity(rec.alpha / 255.0);
+    if (!qtb::hasFrame(window)) rec.top->setWindowOpacity(rec.alpha / 255.0);
   });
 }
 
