@@ -182,13 +182,31 @@ before=$(recordingSounds "$from" "$droppedAt")
 after=$(recordingSounds "$droppedAt" "$(recordingMark)")
 sed 's/^/  | before: /' <<<"$before"
 sed 's/^/  | after:  /' <<<"$after"
+# "HEARD GAPS" in seconds of soundlevels.py lines taken as one span: the
+# sound from the start of the first to the end of the last, without the
+# gaps between them, and those gaps. A machine starved of processor time may
+# drop a few milliseconds of output inside a span (seen on two loaded
+# cores, and at a stream's start under parallel checks: 10 to 20 ms).
+spanAndGaps() {
+  grep '^sound ' <<<"$1" | awk '
+    { split($2, s, "="); split($3, e, "=")
+      if (NR == 1) first = s[2]; else gap += s[2] - last
+      last = e[2] }
+    END { printf "%.3f %.3f", last - first - gap, gap }'
+}
 # Seconds of sound in soundlevels.py lines.
 heardFor() {
   awk '/^sound / { for (i = 1; i <= NF; i++) if (sub(/^length=/, "", $i)) t += $i }
     END { printf "%.2f", t }' <<<"$1"
 }
 check "the tool ends with exit code 0 (got $playedRc)" test "$playedRc" = 0
-check "the tone is heard on the first device" grep -q ' sounds=1$' <<<"$before"
+firstGaps=$(spanAndGaps "$before")
+firstGaps=${firstGaps#* }
+check "the tone is heard on the first device (with $firstGaps s of gaps)" \
+  eval 'grep -q "^sound " <<<"$before" && within "$firstGaps" 0 0.03'
+if [ "$(grep -c '^sound ' <<<"$before")" -gt 1 ]; then
+  echo "note: the output dropped $firstGaps s of the tone on the first device"
+fi
 # How much was heard before the device went depends on how fast Wine
 # started the tool; the rest goes on, not started over.
 rest=$(awk -v a="$(heardFor "$before")" 'BEGIN { printf "%.2f", 6.3 - a }')
@@ -225,16 +243,10 @@ heard=$(recordingSounds "$from" "$(recordingMark)")
 sed 's/^/  | /' <<<"$heard"
 sed 's/^/  | /' "$work/played.log"
 check "soundcheck ends with exit code 0 (got $playedRc)" test "$playedRc" = 0
-# The second and third tones as one span: what is heard from the start of
-# the second sound to the end of the last, and the gaps inside. A machine
-# starved of processor time may drop a few milliseconds of output inside
-# the span (seen on two loaded cores: 10 ms); a third tone that waited for
-# the second, or a stream restarted for it, leaves a long gap or a longer span.
-together=$(grep '^sound ' <<<"$heard" | tail -n +2 | awk '
-  { split($2, s, "="); split($3, e, "=")
-    if (NR == 1) first = s[2]; else gap += s[2] - last
-    last = e[2] }
-  END { printf "%.3f %.3f", last - first - gap, gap }')
+# The second and third tones as one span (from the second sound on); a
+# third tone that waited for the second, or a stream restarted for it,
+# leaves a long gap or a longer span.
+together=$(spanAndGaps "$(grep '^sound ' <<<"$heard" | tail -n +2)")
 span=${together% *} gap=${together#* }
 check "two tones alone and then two together are heard (got $(soundCount) sounds)" \
   test "$(soundCount)" -ge 2
