@@ -1052,6 +1052,76 @@ TEST(QtTray, ClicksOnTheIconReachTheOwnerThread) {
   plat::destroySignal(clicked);
 }
 
+// The whole of a file, or nothing.
+std::string fileText(const std::string& path) {
+  std::string out;
+  if (FILE* f = std::fopen(path.c_str(), "r")) {
+    char buf[512];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    std::fclose(f);
+  }
+  return out;
+}
+
+// Beside the notification server of tests/linux/sni_host.py, whose folder
+// tests/linux/tray-sni.sh names: a balloon's text shows as typed on a server
+// that reads markup in the body (the markup characters go as entities) and
+// on one that does not (the text goes as it stands).
+TEST(QtTray, ABalloonsTextShowsAsTypedWhetherOrNotTheServerReadsMarkup) {
+  const char* folder = std::getenv("TALLBELL_NOTIFICATIONS");
+  if (!folder) GTEST_SKIP() << "only beside the check's notification server";
+  const std::string dir = folder;
+  const std::string typed = "Tea & <cake> > 3";
+  const struct {
+    const char* capabilities;
+    const char* body;  // as the server's JSON line writes it
+  } cases[] = {
+      {"body", "\"body\": \"Tea & <cake> > 3\""},
+      {"body body-markup", "\"body\": \"Tea &amp; &lt;cake&gt; &gt; 3\""},
+  };
+  plat::Signal* added = plat::createSignal();
+  plat::Signal* done = plat::createSignal();
+  plat::Signal* next = plat::createSignal();
+  int shown[2] = {-1, -1};
+  ASSERT_TRUE(plat::startThread([&] {
+    plat::createWindow(windowDesc(52));
+    plat::addTrayIcon(52, 4, 0);
+    plat::setSignal(added);
+    for (int& result : shown) {
+      plat::waitSignal(next, 10000);
+      plat::resetSignal(next);
+      result = plat::showTrayBalloon(4, "Tallbell", typed, plat::BalloonInfo, 0);
+    }
+    plat::removeTrayIcon(4);
+    plat::destroyWindow(52);
+    plat::setSignal(done);
+  }));
+  ASSERT_EQ(plat::waitSignal(added, 5000), 1);
+  for (const auto& c : cases) {
+    const std::string before = fileText(dir + "/notifications");
+    FILE* f = std::fopen((dir + "/capabilities").c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fputs(c.capabilities, f);
+    std::fclose(f);
+    plat::setSignal(next);
+    std::string now = before;
+    for (int i = 0; i < 100 && now == before; ++i) {
+      plat::sleepMs(50);
+      now = fileText(dir + "/notifications");
+    }
+    ASSERT_NE(now, before) << "no balloon reached the server (" << c.capabilities << ")";
+    EXPECT_NE(now.substr(before.size()).find(c.body), std::string::npos)
+        << "capabilities " << c.capabilities << ": " << now.substr(before.size());
+  }
+  ASSERT_EQ(plat::waitSignal(done, 5000), 1);
+  EXPECT_EQ(shown[0], 1);
+  EXPECT_EQ(shown[1], 1);
+  plat::destroySignal(added);
+  plat::destroySignal(done);
+  plat::destroySignal(next);
+}
+
 // A 16-bit mono WAV image of a sine at half amplitude.
 std::string sineWave(int rate, int hz, int ms) {
   const int frames = rate * ms / 1000;

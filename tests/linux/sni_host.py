@@ -18,6 +18,10 @@ in files of DIR that the checks read:
     notifications  one JSON line for each Notify: app name, summary, body
     signals        one line for each signal of the item the host saw
 
+and reads one that the checks may write:
+
+    capabilities   what GetCapabilities answers, words apart (default "body")
+
 Each file is replaced whole, so a reader never sees half of one. "call"
 makes the call a panel makes on a click (left, middle, right) on the item
 named in DIR/item.
@@ -160,7 +164,12 @@ def serve(folder):
             append(folder, "notifications", json.dumps({"app": app, "summary": summary, "body": body}))
             invocation.return_value(GLib.Variant("(u)", (notifications[0],)))
         elif method == "GetCapabilities":
-            invocation.return_value(GLib.Variant("(as)", (["body"],)))
+            try:
+                with open(os.path.join(folder, "capabilities"), encoding="utf-8") as f:
+                    capabilities = f.read().split()
+            except OSError:
+                capabilities = ["body"]
+            invocation.return_value(GLib.Variant("(as)", (capabilities,)))
         elif method == "GetServerInformation":
             invocation.return_value(GLib.Variant("(ssss)", ("check", "tallbell", "1", "1.2")))
         else:

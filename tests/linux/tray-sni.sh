@@ -13,18 +13,22 @@
 #     preset 0 chosen from its presets submenu gives the dial its 140 pixels
 #     back from preset 1's 200;
 #   - after the host restarts during a countdown, the item registers with
-#     the new host, with the running image and the remaining time.
+#     the new host, with the running image and the remaining time;
+#   - a balloon's text with markup characters shows as typed on a server
+#     that reads markup and on one that does not (the backend's check
+#     QtTray.ABalloonsText... of QT_TESTS, beside the same server).
 #
-#   tests/linux/tray-sni.sh TALLBELL TALLBELL_TOOL
+#   tests/linux/tray-sni.sh TALLBELL TALLBELL_TOOL QT_TESTS
 #
 # Exit code 0 passed, 1 failed, 77 skipped (no X server, D-Bus or Python GI).
 # shellcheck disable=SC2016 # the conditions given to waitFor expand each time they are tested
 set -uo pipefail
 
-[ $# -eq 2 ] || { echo "usage: tray-sni.sh TALLBELL TALLBELL_TOOL" >&2; exit 2; }
+[ $# -eq 3 ] || { echo "usage: tray-sni.sh TALLBELL TALLBELL_TOOL QT_TESTS" >&2; exit 2; }
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 program=$(realpath "$1")
 tool=$2
+qtTests=$(realpath "$3")
 # shellcheck source=SCRIPTDIR/../wine/session.sh
 . "$here/../wine/session.sh"
 # shellcheck source=SCRIPTDIR/common.sh
@@ -187,6 +191,18 @@ else
   fail "the tray host starts again"
 fi
 check "the program still runs" kill -0 "$programPid"
+
+# Balloons with markup characters, from the backend's own check.
+if [ -n "$hostPid" ]; then
+  TALLBELL_NOTIFICATIONS=$host "$qtTests" --gtest_filter='QtTray.ABalloonsText*' \
+    >"$work/balloons.log" 2>&1
+  balloonsRc=$?
+  sed -n 's/^/  | /; /OK \]\|FAILED\|Failure\|capabilities/p' "$work/balloons.log"
+  check "a balloon's text shows as typed, with markup read or not (exit code $balloonsRc)" \
+    test "$balloonsRc" = 0
+  grep -q '\[  PASSED  \] 1 test' "$work/balloons.log" ||
+    fail "the balloon check ran (its log: $work/balloons.log)"
+fi
 if [ "$failures" != 0 ]; then
   for f in "$work"/host*/errors "$work/host.log" "$work/program.log"; do
     [ -s "$f" ] && { echo "  --- $f"; sed 's/^/  | /' "$f"; }

@@ -6,6 +6,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QSystemTrayIcon>
 
 #include <map>
@@ -44,20 +46,67 @@ bool haveNotificationServer() {
   return bus.interface()->activatableServiceNames().value().contains(notifications);
 }
 
-// Sends the balloon to the notification server without waiting for it.
+const QString notificationsPath = QStringLiteral("/org/freedesktop/Notifications");
+
+}  // namespace
+
+namespace qtb {
+
+// The body of a notification as a server that reads markup needs it: the
+// three characters that start markup or an entity, written as entities, so
+// that a message such as "Tea & <cake>" shows as typed instead of breaking
+// the server's parse.
+QString notificationBody(const QString& text, bool markup) {
+  if (!markup) return text;
+  QString body;
+  body.reserve(text.size());
+  for (const QChar c : text) {
+    if (c == u'&') body += QStringLiteral("&amp;");
+    else if (c == u'<') body += QStringLiteral("&lt;");
+    else if (c == u'>') body += QStringLiteral("&gt;");
+    else body += c;
+  }
+  return body;
+}
+
+}  // namespace qtb
+
+namespace {
+
+void sendNotify(const QString& title, const QString& body, const QString& icon) {
+  QDBusMessage m = QDBusMessage::createMethodCall(notifications, notificationsPath, notifications,
+                                                  QStringLiteral("Notify"));
+  QVariantMap hints;
+  hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("tallbell"));
+  m << QCoreApplication::applicationName() << uint(0) << icon << title << body << QStringList()
+    << hints << int(-1);
+  QDBusConnection::sessionBus().send(m);
+}
+
+// Sends the balloon to the notification server without waiting for it. The
+// server is asked first whether it reads markup in the body (each time: a
+// server may be replaced by one of another kind, and balloons are rare); the
+// balloon goes out from the answer. Both calls go on one connection to one
+// server, so balloons arrive in the order they were shown.
 void notify(const QString& title, const QString& text, int balloonIcon) {
   QString icon;
   if (balloonIcon == plat::BalloonInfo) icon = QStringLiteral("dialog-information");
   else if (balloonIcon == plat::BalloonWarning) icon = QStringLiteral("dialog-warning");
   else if (balloonIcon == plat::BalloonError) icon = QStringLiteral("dialog-error");
-  QDBusMessage m = QDBusMessage::createMethodCall(
-      notifications, QStringLiteral("/org/freedesktop/Notifications"), notifications,
-      QStringLiteral("Notify"));
-  QVariantMap hints;
-  hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("tallbell"));
-  m << QCoreApplication::applicationName() << uint(0) << icon << title << text << QStringList()
-    << hints << int(-1);
-  QDBusConnection::sessionBus().send(m);
+  const QDBusMessage ask = QDBusMessage::createMethodCall(
+      notifications, notificationsPath, notifications, QStringLiteral("GetCapabilities"));
+  // A server that does not answer within this time gets the plain text.
+  const int askTimeoutMs = 2000;
+  auto* watcher = new QDBusPendingCallWatcher(
+      QDBusConnection::sessionBus().asyncCall(ask, askTimeoutMs), QCoreApplication::instance());
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                   [title, text, icon](QDBusPendingCallWatcher* w) {
+                     const QDBusPendingReply<QStringList> caps = *w;
+                     const bool markup = !caps.isError() &&
+                                         caps.value().contains(QStringLiteral("body-markup"));
+                     sendNotify(title, qtb::notificationBody(text, markup), icon);
+                     w->deleteLater();
+                   });
 }
 
 // The icon of the number, or null; GUI thread only.
