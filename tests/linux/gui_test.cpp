@@ -22,6 +22,7 @@
 #include "platform/clock.h"
 #include "platform/common/audiodecode.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "platform/gui.h"
 #include "platform/image.h"
 #include "platform/media.h"
@@ -1052,18 +1053,6 @@ TEST(QtTray, ClicksOnTheIconReachTheOwnerThread) {
   plat::destroySignal(clicked);
 }
 
-// The whole of a file, or nothing.
-std::string fileText(const std::string& path) {
-  std::string out;
-  if (FILE* f = std::fopen(path.c_str(), "r")) {
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    std::fclose(f);
-  }
-  return out;
-}
-
 // Beside the notification server of tests/linux/sni_host.py, whose folder
 // tests/linux/tray-sni.sh names: a balloon's text shows as typed on a server
 // that reads markup in the body (the markup characters go as entities) and
@@ -1099,16 +1088,14 @@ TEST(QtTray, ABalloonsTextShowsAsTypedWhetherOrNotTheServerReadsMarkup) {
   }));
   ASSERT_EQ(plat::waitSignal(added, 5000), 1);
   for (const auto& c : cases) {
-    const std::string before = fileText(dir + "/notifications");
-    FILE* f = std::fopen((dir + "/capabilities").c_str(), "w");
-    ASSERT_TRUE(f);
-    std::fputs(c.capabilities, f);
-    std::fclose(f);
+    std::string before, now;
+    plat::readFile(dir + "/notifications", before);
+    ASSERT_TRUE(plat::replaceFile(dir + "/capabilities", c.capabilities));
     plat::setSignal(next);
-    std::string now = before;
+    now = before;
     for (int i = 0; i < 100 && now == before; ++i) {
       plat::sleepMs(50);
-      now = fileText(dir + "/notifications");
+      plat::readFile(dir + "/notifications", now);
     }
     ASSERT_NE(now, before) << "no balloon reached the server (" << c.capabilities << ")";
     EXPECT_NE(now.substr(before.size()).find(c.body), std::string::npos)

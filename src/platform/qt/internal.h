@@ -28,7 +28,6 @@ class QFont;
 class QPixmap;
 class QIcon;
 class QImage;
-class QString;
 
 namespace qtb {
 
@@ -147,11 +146,6 @@ QIcon imageIcon(int image);
 // The icon of the image named number (tray icons, button images).
 QIcon namedIcon(int number);
 QIcon programIcon();
-
-// --- tray.cpp ------------------------------------------------------------
-// A notification's body for a server that reads markup (markup) or one that
-// shows the text as it stands.
-QString notificationBody(const QString& text, bool markup);
 
 // --- media.cpp -------------------------------------------------------------
 // The "mci extensions" list of the file types that GStreamer can decode

@@ -48,31 +48,6 @@ bool haveNotificationServer() {
 
 const QString notificationsPath = QStringLiteral("/org/freedesktop/Notifications");
 
-}  // namespace
-
-namespace qtb {
-
-// The body of a notification as a server that reads markup needs it: the
-// three characters that start markup or an entity, written as entities, so
-// that a message such as "Tea & <cake>" shows as typed instead of breaking
-// the server's parse.
-QString notificationBody(const QString& text, bool markup) {
-  if (!markup) return text;
-  QString body;
-  body.reserve(text.size());
-  for (const QChar c : text) {
-    if (c == u'&') body += QStringLiteral("&amp;");
-    else if (c == u'<') body += QStringLiteral("&lt;");
-    else if (c == u'>') body += QStringLiteral("&gt;");
-    else body += c;
-  }
-  return body;
-}
-
-}  // namespace qtb
-
-namespace {
-
 void sendNotify(const QString& title, const QString& body, const QString& icon) {
   QDBusMessage m = QDBusMessage::createMethodCall(notifications, notificationsPath, notifications,
                                                   QStringLiteral("Notify"));
@@ -104,7 +79,10 @@ void notify(const QString& title, const QString& text, int balloonIcon) {
                      const QDBusPendingReply<QStringList> caps = *w;
                      const bool markup = !caps.isError() &&
                                          caps.value().contains(QStringLiteral("body-markup"));
-                     sendNotify(title, qtb::notificationBody(text, markup), icon);
+                     // Entities for the characters that start markup, so that a
+                     // message such as "Tea & <cake>" shows as typed instead of
+                     // breaking the server's parse.
+                     sendNotify(title, markup ? text.toHtmlEscaped() : text, icon);
                      w->deleteLater();
                    });
 }
